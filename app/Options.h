@@ -1,0 +1,36 @@
+#pragma once
+// The command line:
+//   mossgate [--headless] [--replay FILE] [--frames N] [--device NAME] [--data-dir DIR]
+// A new option is a field here and one line in addOptions().
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace mossgate::app {
+
+struct Options {
+  bool headless = false;             // no window: run on the virtual clock and exit
+  std::optional<std::string> replay; // a replay to run (headless)
+  int frames = 60;                   // frames to run headless without a replay
+  std::string device = "desktop";    // the device the game believes it runs on
+  std::string dataDir;               // where saved data lives; empty: the default place
+};
+
+// The names --device accepts.
+const std::vector<std::string>& knownDevices();
+
+// Declares the options on `cli`, writing into `options`.
+void addOptions(CLI::App& cli, Options& options);
+
+// Parses the command line. Empty when the program should stop right away:
+// `exitCode` is then 0 (after --help) or 2 (a bad command line, explained on `err`).
+std::optional<Options> parseOptions(int argc, const char* const* argv, int& exitCode, std::ostream& out,
+                                    std::ostream& err);
+
+}  // namespace mossgate::app

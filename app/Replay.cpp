@@ -1,0 +1,530 @@
+#include "app/Replay.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "platform/display/DisplayObjectContainer.h"
+#include "platform/display/Stage.h"
+#include "platform/runtime/Player.h"
+#include "platform/ui/Keyboard.h"
+
+namespace mossgate::app {
+
+using flash::Value;
+using flash::display::DisplayObject;
+using flash::display::DisplayObjectContainer;
+using flash::runtime::Player;
+using Op = ReplayCommand::Op;
+
+namespace {
+
+ReplayRunner::VarLookup& varLookup() {
+  static ReplayRunner::VarLookup lookup;
+  return lookup;
+}
+
+ReplayRunner::ShotWriter& shotWriter() {
+  static ReplayRunner::ShotWriter writer;
+  return writer;
+}
+
+// Steps a drag takes from the first object to the second.
+constexpr int kDragSteps = 5;
+constexpr double kDefaultUntilMs = 30000;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A '#' at the start of the line or after whitespace starts a comment.
+std::string_view stripComment(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || isSpace(line[i - 1]))) return line.substr(0, i);
+  return line;
+}
+
+struct Token {
+  std::string_view text;
+  size_t begin, end;  // offsets in the line
+};
+
+std::vector<Token> tokenize(std::string_view line) {
+  std::vector<Token> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isSpace(line[i])) ++i;
+    if (i == line.size()) break;
+    size_t b = i;
+    while (i < line.size() && !isSpace(line[i])) ++i;
+    out.push_back({line.substr(b, i - b), b, i});
+  }
+  return out;
+}
+
+bool parseDouble(std::string_view s, double& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+bool parseInt(std::string_view s, int& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::vector<std::string> splitPath(std::string_view path) {
+  std::vector<std::string> steps;
+  size_t start = 0;
+  while (true) {
+    size_t dot = path.find('.', start);
+    steps.emplace_back(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return steps;
+}
+
+// Empty when the path is well formed, else what is wrong with it.
+std::string checkPath(std::string_view path) {
+  auto steps = splitPath(path);
+  for (auto& s : steps)
+    if (s.empty()) return "bad path '" + std::string(path) + "' (empty step)";
+  if (steps[0] != "root" && steps[0] != "stage" && steps[0] != "Var")
+    return "bad path '" + std::string(path) + "': it starts with root, stage or Var";
+  if (steps[0] == "Var" && steps.size() < 2) return "bad path 'Var': name a variable, as in Var.NAME";
+  return {};
+}
+
+const std::map<std::string, std::string, std::less<>>& usages() {
+  static const std::map<std::string, std::string, std::less<>> u = {
+      {"wait", "wait MS"},
+      {"frames", "frames N"},
+      {"click", "click PATH | click X Y"},
+      {"press", "press PATH | press X Y"},
+      {"release", "release PATH | release X Y"},
+      {"move", "move PATH | move X Y"},
+      {"tap", "tap X Y"},
+      {"drag", "drag PATH PATH"},
+      {"key", "key NAME"},
+      {"expect", "expect PATH VALUE"},
+      {"until", "until PATH VALUE [MS]"},
+      {"print", "print PATH"},
+      {"shot", "shot FILE.png"},
+  };
+  return u;
+}
+
+// Parses one line's arguments into `c`; returns what is wrong, or "".
+std::string parseArgs(std::string_view line, const std::vector<Token>& t, ReplayCommand& c) {
+  const std::string_view verb = t[0].text;
+  const size_t n = t.size() - 1;  // arguments
+  auto usage = [&] { return "usage: " + usages().at(std::string(verb)); };
+  auto arg = [&](size_t i) { return t[i + 1].text; };
+  auto path = [&](size_t i, std::string& into) {
+    into = std::string(arg(i));
+    return checkPath(into);
+  };
+  auto number = [&](size_t i, double& into) -> std::string {
+    if (!parseDouble(arg(i), into)) return "bad number '" + std::string(arg(i)) + "'";
+    return {};
+  };
+  auto point = [&]() -> std::string {
+    if (auto e = number(0, c.x); !e.empty()) return e;
+    return number(1, c.y);
+  };
+  // press/release/move/click: one PATH or a point.
+  auto pathOrPoint = [&](Op onPath, Op onPoint) -> std::string {
+    if (n == 1) {
+      c.op = onPath;
+      return path(0, c.path);
+    }
+    if (n == 2) {
+      c.op = onPoint;
+      return point();
+    }
+    return usage();
+  };
+
+  if (verb == "wait") {
+    c.op = Op::Wait;
+    if (n != 1) return usage();
+    if (auto e = number(0, c.ms); !e.empty()) return e;
+    if (c.ms < 0) return "bad number '" + std::string(arg(0)) + "' (negative)";
+    return {};
+  }
+  if (verb == "frames") {
+    c.op = Op::Frames;
+    if (n != 1) return usage();
+    if (!parseInt(arg(0), c.frames) || c.frames < 0) return "bad number '" + std::string(arg(0)) + "'";
+    return {};
+  }
+  if (verb == "click") return pathOrPoint(Op::Click, Op::ClickAt);
+  if (verb == "press") return pathOrPoint(Op::Press, Op::PressAt);
+  if (verb == "release") return pathOrPoint(Op::Release, Op::ReleaseAt);
+  if (verb == "move") return pathOrPoint(Op::Move, Op::MoveAt);
+  if (verb == "tap") {
+    c.op = Op::Tap;
+    if (n != 2) return usage();
+    return point();
+  }
+  if (verb == "drag") {
+    c.op = Op::Drag;
+    if (n != 2) return usage();
+    if (auto e = path(0, c.path); !e.empty()) return e;
+    return path(1, c.path2);
+  }
+  if (verb == "key") {
+    c.op = Op::Key;
+    if (n != 1) return usage();
+    c.text = std::string(arg(0));
+    auto code = flash::ui::Keyboard::codeOf(c.text);
+    if (!code) return "unknown key '" + c.text + "'";
+    c.keyCode = *code;
+    return {};
+  }
+  if (verb == "expect" || verb == "until") {
+    const bool until = verb == "until";
+    c.op = until ? Op::Until : Op::Expect;
+    c.ms = kDefaultUntilMs;
+    if (n < 2) return usage();
+    if (auto e = path(0, c.path); !e.empty()) return e;
+    size_t valueEnd = line.size();
+    if (until && n >= 3 && allDigits(t.back().text)) {
+      if (!parseDouble(t.back().text, c.ms)) return "bad number '" + std::string(t.back().text) + "'";
+      valueEnd = t.back().begin;
+    }
+    std::string_view value = trim(line.substr(t[1].end, valueEnd - t[1].end));
+    c.text = value == "\"\"" ? std::string() : std::string(value);
+    return {};
+  }
+  if (verb == "print") {
+    c.op = Op::Print;
+    if (n != 1) return usage();
+    return path(0, c.path);
+  }
+  if (verb == "shot") {
+    c.op = Op::Shot;
+    if (n != 1) return usage();
+    c.text = std::string(arg(0));
+    if (c.text.size() <= 4 || c.text.compare(c.text.size() - 4, 4, ".png") != 0)
+      return "shot: the file name must end in .png";
+    return {};
+  }
+  return "unknown command '" + std::string(verb) + "'";
+}
+
+std::string show(const Value& v) {
+  try {
+    return v.toString();
+  } catch (const std::exception& e) {
+    return std::string("<cannot convert: ") + e.what() + ">";
+  }
+}
+
+}  // namespace
+
+bool ReplayScript::parse(std::string_view text, std::string name, std::string& error) {
+  name_ = std::move(name);
+  commands_.clear();
+  int lineNo = 0;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view raw = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    ++lineNo;
+    std::string_view line = trim(stripComment(raw));
+    if (line.empty()) continue;
+    auto tokens = tokenize(line);
+    ReplayCommand c;
+    c.line = lineNo;
+    if (std::string e = parseArgs(line, tokens, c); !e.empty()) {
+      error = name_ + ":" + std::to_string(lineNo) + ": " + e;
+      commands_.clear();
+      return false;
+    }
+    commands_.push_back(std::move(c));
+  }
+  return true;
+}
+
+void ReplayRunner::setVarLookup(VarLookup lookup) { varLookup() = std::move(lookup); }
+void ReplayRunner::setShotWriter(ShotWriter writer) { shotWriter() = std::move(writer); }
+
+ReplayRunner::ReplayRunner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+int ReplayRunner::runFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err_ << path << ": cannot read the replay file\n";
+    return kError;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return runText(buffer.str(), path);
+}
+
+int ReplayRunner::runText(std::string_view text, const std::string& name) {
+  ReplayScript script;
+  std::string error;
+  if (!script.parse(text, name, error)) {
+    err_ << error << "\n";
+    return kError;
+  }
+  return run(script);
+}
+
+// The run of one script: resolves paths and carries out commands.
+struct ReplayRunner::Exec {
+  ReplayRunner& r;
+  const ReplayScript& script;
+  const ReplayCommand* cmd = nullptr;
+
+  // What a path reads as: a value, or why it does not resolve.
+  struct Resolved {
+    bool ok = false;
+    Value value;
+    std::string why;
+  };
+
+  static Player& player() { return Player::instance(); }
+  static bool exited() { return player().exitRequested().has_value(); }
+
+  // Prints "NAME:LINE: message" to the error stream and gives the status.
+  int fail(int status, const std::string& message) {
+    r.err_ << script.name() << ":" << cmd->line << ": " << message << "\n";
+    return status;
+  }
+
+  static Resolved resolve(const std::string& path) {
+    auto steps = splitPath(path);
+    Value cur;
+    size_t i = 1;
+    std::string reached = steps[0];
+    if (steps[0] == "root") {
+      auto root = player().root();
+      if (!root) return {false, {}, "there is no root on the stage"};
+      cur = Value(root);
+    } else if (steps[0] == "stage") {
+      cur = Value(player().stage());
+    } else {
+      auto& lookup = varLookup();
+      if (!lookup) return {false, {}, "the game state (Var) is not available"};
+      try {
+        cur = lookup(steps[1]);
+      } catch (const std::exception& e) {
+        return {false, {}, "reading Var." + steps[1] + " failed: " + e.what()};
+      }
+      reached += "." + steps[1];
+      i = 2;
+    }
+    for (; i < steps.size(); ++i) {
+      const std::string& step = steps[i];
+      if (cur.isNullish()) return {false, {}, reached + " is " + show(cur)};
+      if (!cur.isObject() && !cur.isArray())
+        return {false, {}, reached + " is a " + cur.typeOf() + " (" + show(cur) + "), which has no '" + step + "'"};
+      if (auto child = childOf(cur, step)) {
+        cur = Value(child);
+      } else {
+        try {
+          cur = cur.get(step);
+        } catch (const std::exception& e) {
+          return {false, {}, "reading " + reached + "." + step + " failed: " + e.what()};
+        }
+      }
+      reached += "." + step;
+    }
+    return {true, cur, {}};
+  }
+
+  // A container's child of that name comes before a property of the name.
+  static std::shared_ptr<DisplayObject> childOf(const Value& v, const std::string& name) {
+    auto container = v.as<DisplayObjectContainer>();
+    return container ? container->getChildByName(name) : nullptr;
+  }
+
+  // The stage point at the centre of the object at `path`; an error status
+  // when it does not resolve or is not visible on the stage.
+  int centreOf(const std::string& path, double& x, double& y) {
+    Resolved res = resolve(path);
+    if (!res.ok) return fail(kError, path + " does not resolve: " + res.why);
+    // A missing object reads as undefined: for a pointer that is nothing to aim at.
+    if (res.value.isNullish()) return fail(kError, path + " does not resolve: it is " + show(res.value));
+    auto object = res.value.as<DisplayObject>();
+    if (!object) return fail(kError, path + " is not a display object (it is " + show(res.value) + ")");
+    auto stage = player().stage();
+    if (object->stageRaw() != stage.get()) return fail(kError, path + " is not visible on the stage (not on the stage)");
+    for (DisplayObject* d = object.get(); d; d = d->parentRaw())
+      if (!d->visible())
+        return fail(kError, path + " is not visible on the stage (" +
+                                (d == object.get() ? std::string("it") : show(Value(d->sharedAs<DisplayObject>()))) +
+                                " has visible=false)");
+    auto bounds = object->getBounds(stage.get());
+    x = bounds.x + bounds.width / 2;
+    y = bounds.y + bounds.height / 2;
+    return kPassed;
+  }
+
+  // One frame, unless the game is leaving.
+  static void frame() {
+    if (!exited()) player().runFrames(1);
+  }
+  // An input event, unless the game is leaving.
+  template <class F>
+  static void input(F&& f) {
+    if (!exited()) f();
+  }
+
+  static void pressRelease(double x, double y) {
+    input([&] { player().mouseDown(x, y); });
+    frame();
+    input([&] { player().mouseUp(x, y); });
+    frame();
+  }
+
+  // Compares the value at the command's path; `actual` gets what was found.
+  bool holds(std::string& actual) {
+    Resolved res = resolve(cmd->path);
+    actual = res.ok ? show(res.value) : "<does not resolve: " + res.why + ">";
+    return res.ok && actual == cmd->text;
+  }
+
+  int mismatch(const std::string& what, const std::string& actual) {
+    return fail(kFailed, what + ": " + cmd->path + "\n  expected: " + cmd->text + "\n  actual:   " + actual);
+  }
+
+  // Carries out the current command; -1 to go on, else the exit status.
+  int step() {
+    const ReplayCommand& c = *cmd;
+    double x = 0, y = 0;
+    switch (c.op) {
+      case Op::Wait:
+        player().advance(c.ms);
+        break;
+      case Op::Frames:
+        player().runFrames(c.frames);
+        break;
+      case Op::Click:
+      case Op::Press:
+      case Op::Release:
+      case Op::Move:
+        if (int s = centreOf(c.path, x, y); s != kPassed) return s;
+        if (c.op == Op::Click) pressRelease(x, y);
+        if (c.op == Op::Press) player().mouseDown(x, y);
+        if (c.op == Op::Release) player().mouseUp(x, y);
+        if (c.op == Op::Move) player().mouseMove(x, y);
+        break;
+      case Op::ClickAt:
+        pressRelease(c.x, c.y);
+        break;
+      case Op::PressAt:
+        player().mouseDown(c.x, c.y);
+        break;
+      case Op::ReleaseAt:
+        player().mouseUp(c.x, c.y);
+        break;
+      case Op::MoveAt:
+        player().mouseMove(c.x, c.y);
+        break;
+      case Op::Tap:
+        input([&] { player().touchBegin(0, c.x, c.y); });
+        frame();
+        input([&] { player().touchEnd(0, c.x, c.y); });
+        frame();
+        break;
+      case Op::Drag: {
+        double x2 = 0, y2 = 0;
+        if (int s = centreOf(c.path, x, y); s != kPassed) return s;
+        if (int s = centreOf(c.path2, x2, y2); s != kPassed) return s;
+        player().mouseDown(x, y);
+        for (int i = 1; i <= kDragSteps; ++i) {
+          double t = static_cast<double>(i) / kDragSteps;
+          input([&] { player().mouseMove(x + (x2 - x) * t, y + (y2 - y) * t); });
+          frame();
+        }
+        input([&] { player().mouseUp(x2, y2); });
+        frame();
+        break;
+      }
+      case Op::Key:
+        player().keyDown(c.keyCode);
+        frame();
+        input([&] { player().keyUp(c.keyCode); });
+        frame();
+        break;
+      case Op::Expect: {
+        Resolved res = resolve(c.path);
+        if (!res.ok) return fail(kError, c.path + " does not resolve: " + res.why);
+        std::string actual = show(res.value);
+        if (actual != c.text) return mismatch("expect failed", actual);
+        break;
+      }
+      case Op::Until: {
+        const double start = player().now();
+        std::string actual;
+        while (!holds(actual)) {
+          if (exited()) return -1;
+          if (player().now() - start >= c.ms) {
+            std::ostringstream what;
+            what << "until gave up after " << c.ms << " ms";
+            return mismatch(what.str(), actual);
+          }
+          player().runFrames(1);
+        }
+        break;
+      }
+      case Op::Print: {
+        Resolved res = resolve(c.path);
+        if (!res.ok) return fail(kError, c.path + " does not resolve: " + res.why);
+        r.out_ << c.path << " = " << show(res.value) << "\n";
+        break;
+      }
+      case Op::Shot: {
+        auto& writer = shotWriter();
+        if (!writer) return fail(kError, "shot: rendering is not available in this build");
+        if (std::string e = writer(c.text); !e.empty()) return fail(kError, "shot " + c.text + ": " + e);
+        break;
+      }
+    }
+    return -1;
+  }
+};
+
+int ReplayRunner::run(const ReplayScript& script) {
+  Exec exec{*this, script};
+  for (const ReplayCommand& c : script.commands()) {
+    if (Exec::exited()) break;
+    exec.cmd = &c;
+    int status = -1;
+    try {
+      status = exec.step();
+    } catch (const std::exception& e) {
+      status = exec.fail(kError, std::string("the command failed: ") + e.what());
+    } catch (...) {
+      status = exec.fail(kError, "the command failed");
+    }
+    if (status >= 0) return status;
+  }
+  if (auto code = Player::instance().exitRequested()) {
+    out_ << "exit " << *code << "\n";
+    return *code;
+  }
+  return kPassed;
+}
+
+}  // namespace mossgate::app

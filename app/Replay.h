@@ -1,0 +1,127 @@
+#pragma once
+// Replays: scripted input and checks against the running game, one command a
+// line. The runner drives the runtime (Player) on its virtual clock, so a
+// replay gives the same result on every run.
+//
+//   # comment (a '#' at the start of a line or after whitespace)
+//   wait MS               run the clock MS ms; frames come at the stage's rate
+//   frames N              run N frames
+//   click PATH            pointer to the centre of the object's bounds on the
+//                         stage: press, one frame, release, one frame
+//   press|release|move PATH     one pointer event at the object's centre
+//   press|release|move X Y      the same at a stage point
+//   tap X Y               a touch at a stage point: begin, one frame, end, one
+//                         frame (the primary touch brings the mouse events too)
+//   click X Y             as tap, with the mouse
+//   drag PATH PATH        press on the first, move in 5 one-frame steps to the
+//                         centre of the second, release, one frame
+//   key NAME              a Keyboard constant (BACK, ESCAPE, LEFT, A …): key
+//                         down, one frame, key up, one frame
+//   expect PATH VALUE     String(value at PATH) == VALUE
+//   until PATH VALUE [MS] run frames until the expect holds, at most MS ms of
+//                         clock time (default 30000)
+//   print PATH            prints "PATH = value"
+//   shot FILE.png         a picture of the stage
+//
+// VALUE is the rest of the line without its surrounding whitespace; `""`
+// stands for the empty text. For `until`, a last token that is a whole
+// number is the time limit when the line has at least three tokens after the
+// command (PATH, some VALUE, MS); so `until root.clicks 3` waits for "3",
+// and `until root.title Act 2` waits 2 ms for "Act" (write
+// `until root.title Act 2 30000` to wait for "Act 2").
+//
+// PATH is dot-separated and starts at `root` (the main timeline), `stage` or
+// `Var` (the game's state record). Each step is a child of that name when the
+// current object is a container that has one, otherwise a property by name
+// (registered properties, dynamic variables, timeline children). Arrays take
+// `length` and indexes. A step on anything that is not an object or array
+// means the path does not resolve; so does a null or undefined before the
+// last step. Undefined at the last step is a value ("undefined").
+//
+// expect, print and the pointer commands need their path to resolve (for a
+// pointer, to an object: undefined will not do); until keeps waiting for it.
+// A pointer command's object must be on the stage and visible, it and all
+// its parents; the events go to whatever is under the point, as for a user.
+//
+// The whole file is checked before anything runs. Exit status: 0 when the
+// script ran through, 1 at the first failed expect/until, 2 for a bad line,
+// a path that does not resolve, an object not visible on the stage or a
+// missing feature, each reported as "FILE:LINE: message". When the game exits
+// by itself the run stops there, prints "exit CODE" and returns that code.
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Value.h"
+
+namespace mossgate::app {
+
+// One line of a replay, checked and converted.
+struct ReplayCommand {
+  enum class Op {
+    Wait, Frames, Click, Press, Release, Move, Drag, ClickAt, PressAt, ReleaseAt, MoveAt, Tap, Key,
+    Expect, Until, Print, Shot
+  };
+  Op op = Op::Wait;
+  int line = 0;
+  std::string path;    // the object or value the command is about
+  std::string path2;   // drag: where to
+  double x = 0, y = 0;  // a stage point
+  double ms = 0;       // wait, until
+  int frames = 0;
+  unsigned keyCode = 0;
+  std::string text;    // expect/until: the value; key: the name; shot: the file
+};
+
+// A parsed replay.
+class ReplayScript {
+ public:
+  // Parses `text`; `name` is used in messages. On a bad line returns false
+  // and sets `error` to "NAME:LINE: what is wrong".
+  bool parse(std::string_view text, std::string name, std::string& error);
+  const std::string& name() const { return name_; }
+  size_t size() const { return commands_.size(); }
+  const std::vector<ReplayCommand>& commands() const { return commands_; }
+
+ private:
+  std::string name_;
+  std::vector<ReplayCommand> commands_;
+};
+
+class ReplayRunner {
+ public:
+  // Exit statuses of a run (besides the game's own exit code).
+  static constexpr int kPassed = 0;
+  static constexpr int kFailed = 1;
+  static constexpr int kError = 2;
+
+  // The game's state record behind `Var.NAME`: the value of the top-level
+  // name (undefined for a name it does not have). Unset: `Var` paths do not
+  // resolve.
+  using VarLookup = std::function<flash::Value(std::string_view name)>;
+  static void setVarLookup(VarLookup lookup);
+
+  // Writes a picture of the stage to `file`; returns "" on success or what
+  // went wrong. Unset: `shot` fails as not available.
+  using ShotWriter = std::function<std::string(const std::string& file)>;
+  static void setShotWriter(ShotWriter writer);
+
+  // `out` gets print output and "exit CODE"; `err` the failures and errors.
+  ReplayRunner(std::ostream& out, std::ostream& err);
+
+  // Runs against the current Player, whose root is already on the stage.
+  int runFile(const std::string& path);
+  int runText(std::string_view text, const std::string& name = "<replay>");
+  int run(const ReplayScript& script);
+
+ private:
+  struct Exec;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+}  // namespace mossgate::app
