@@ -130,7 +130,6 @@ std::shared_ptr<TweenLite> TweenLite::launch(std::shared_ptr<TweenLite> tween, M
 
   auto& engine = TweenEngine::instance();
   if (t.overwrite_ == Overwrite::All && t.target_) engine.killOthers(t);
-  if (t.overwrite_ == Overwrite::Auto && t.target_) engine.overwriteOverlaps(t);
   engine.add(tween);
   if (t.immediateRender_ && !t.paused_) {
     if (t.length_ <= 0 && t.delay_ <= 0) {
@@ -246,7 +245,7 @@ void TweenLite::initialize() {
       std::reverse(p.controls.begin(), p.controls.end());
     }
   }
-
+  if (overwrite_ == Overwrite::Auto) TweenEngine::instance().overwriteOverlaps(*this);
 }
 
 void TweenLite::advance() {

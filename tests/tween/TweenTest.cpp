@@ -93,13 +93,14 @@ TEST_F(TweenTest, PropertiesFollowTheClockAndEndExactly) {
   EXPECT_EQ(TweenEngine::instance().activeCount(), 0u);
 
   // The default ease is a quadratic ease-out; the end value is exact.
-  clip->alpha = 0.1;
-  TweenLite::to(clip, 2, Value::object({{"alpha", 0.3}}));
+  // (0.7 + (0.1 - 0.7) is not exactly 0.1 in floating point.)
+  clip->alpha = 0.7;
+  TweenLite::to(clip, 2, Value::object({{"alpha", 0.1}}));
   frameAt(1000);
   frameAt(2000);
-  EXPECT_DOUBLE_EQ(clip->alpha, 0.1 + 0.2 * 0.75);
+  EXPECT_DOUBLE_EQ(clip->alpha, 0.7 - 0.6 * 0.75);
   frameAt(3000);
-  EXPECT_EQ(clip->alpha, 0.3);
+  EXPECT_EQ(clip->alpha, 0.1);
 }
 
 TEST_F(TweenTest, DelayedTweensReadStartValuesWhenTheyStart) {
