@@ -22,21 +22,13 @@ using flash::events::MouseEvent;
 
 namespace {
 
-Placement place(const std::string& symbol, const std::string& name, uint32_t id, int depth, double x, double y) {
-  Placement p;
-  p.symbol = symbol;
-  p.name = name;
-  p.id = id;
-  p.depth = depth;
-  p.matrix = flash::geom::Matrix::translation(x, y);
-  return p;
-}
+using flash::display::placeAt;
 
 // A one-frame clip holding a single piece of art.
 std::shared_ptr<TimelineDef> wrap(const std::string& name, const std::string& art) {
   auto def = std::make_shared<TimelineDef>();
   def->name = name;
-  def->frames = {{place(art, "", 1, 1, 0, 0)}};
+  def->frames = {{placeAt(art, "", 1, 1, 0, 0)}};
   return def;
 }
 
@@ -65,8 +57,8 @@ std::shared_ptr<const TimelineDef> DemoTimeline::defineSymbols() {
   main->name = "Demo_Main";
   main->totalFrames = 3;
   main->labels = {{"start", 1}, {"middle", 2}, {"end", 3}};
-  const Placement btn = place("Demo_Button", "btn", 1, 1, 200, 240);
-  const Placement box = place("Demo_Box", "box", 2, 2, 460, 200);
+  const Placement btn = placeAt("Demo_Button", "btn", 1, 1, 200, 240);
+  const Placement box = placeAt("Demo_Box", "box", 2, 2, 460, 200);
   main->frames = {{btn, box}, {btn, box}, {box}};
   lib.defineTimeline("Demo_Main", main);
   return main;

@@ -22,6 +22,18 @@ struct Placement {
   bool visible = true;
 };
 
+// A placement at a point, unscaled.
+inline Placement placeAt(const std::string& symbol, const std::string& name, uint32_t id, int depth = 1,
+                         double x = 0, double y = 0) {
+  Placement p;
+  p.symbol = symbol;
+  p.name = name;
+  p.id = id;
+  p.depth = depth;
+  p.matrix = geom::Matrix::translation(x, y);
+  return p;
+}
+
 struct FrameLabel {
   std::string name;
   int frame;  // 1-based

@@ -128,7 +128,7 @@ TEST_F(DisplayList, GeometryThroughTheTree) {
 
 TEST_F(DisplayList, ReflectionReachesPropertiesNamedChildrenAndDynamicValues) {
   SymbolRegistry::instance().defineTimeline("Box", timeline({{}}));
-  auto def = timeline({{place("Box", "door", 1)}});
+  auto def = timeline({{placeAt("Box", "door", 1)}});
   auto clip = std::make_shared<MovieClip>(def);
   auto script = std::make_shared<Sprite>();
   script->setName("byScript");

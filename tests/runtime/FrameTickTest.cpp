@@ -68,7 +68,7 @@ class FrameTick : public ::testing::Test {
 };
 
 TEST_F(FrameTick, TwoPhaseRootConstruction) {
-  auto root = start(timeline({{place("Logger", "a", 1)}}));
+  auto root = start(timeline({{placeAt("Logger", "a", 1)}}));
   EXPECT_EQ(root->name(), "root1");
   EXPECT_EQ(Player::instance().stage()->name(), "");
   ASSERT_GE(g_log.size(), 4u);
@@ -82,7 +82,7 @@ TEST_F(FrameTick, TwoPhaseRootConstruction) {
 }
 
 TEST_F(FrameTick, PhasesOfOneFrame) {
-  auto root = start(timeline({{place("Logger", "a", 1)}, {place("Logger", "b", 2)}}));
+  auto root = start(timeline({{placeAt("Logger", "a", 1)}, {placeAt("Logger", "b", 2)}}));
   Player::instance().runFrames(1);  // frame 1
   g_log.clear();
   Player::instance().runFrames(1);  // frame 2
@@ -98,9 +98,9 @@ TEST_F(FrameTick, PhasesOfOneFrame) {
 }
 
 TEST_F(FrameTick, ChildrenPersistAcrossFramesThatKeepTheirPlacement) {
-  auto root = start(timeline({{place("Logger", "a", 1, 1, 10, 0)},
-                              {place("Logger", "a", 1, 1, 20, 0)},
-                              {place("Logger", "a", 7, 1, 30, 0)}}));
+  auto root = start(timeline({{placeAt("Logger", "a", 1, 1, 10, 0)},
+                              {placeAt("Logger", "a", 1, 1, 20, 0)},
+                              {placeAt("Logger", "a", 7, 1, 30, 0)}}));
   auto first = root->getChildByName("a");
   Player::instance().runFrames(2);
   EXPECT_EQ(root->getChildByName("a"), first);
@@ -114,7 +114,7 @@ TEST_F(FrameTick, ChildrenPersistAcrossFramesThatKeepTheirPlacement) {
 }
 
 TEST_F(FrameTick, GotoFromOutsideAScriptRunsAtOnce) {
-  auto root = start(timeline({{}, {place("Logger", "b", 2)}, {}}));
+  auto root = start(timeline({{}, {placeAt("Logger", "b", 2)}, {}}));
   Player::instance().runFrames(1);
   root->stop();
   g_log.clear();

@@ -14,16 +14,8 @@ namespace testing_timeline {
 using flash::display::Placement;
 using flash::display::TimelineDef;
 
-inline Placement place(const std::string& symbol, const std::string& name, uint32_t id, int depth = 1,
-                       double x = 0, double y = 0) {
-  Placement p;
-  p.symbol = symbol;
-  p.name = name;
-  p.id = id;
-  p.depth = depth;
-  p.matrix = flash::geom::Matrix::translation(x, y);
-  return p;
-}
+using flash::display::placeAt;
+
 
 // frames[i] are the placements of frame i + 1; labels as (name, frame).
 inline std::shared_ptr<TimelineDef> timeline(std::vector<std::vector<Placement>> frames,
