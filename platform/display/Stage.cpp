@@ -14,6 +14,7 @@ ClassInfo& Stage::classInfo() {
                             .prop("fullScreenWidth", &Stage::fullScreenWidth)
                             .prop("fullScreenHeight", &Stage::fullScreenHeight)
                             .prop("frameRate", &Stage::frameRate, &Stage::setFrameRate)
+                            .prop("color", &Stage::color, &Stage::setColor)
                             .prop("focus", &Stage::focus, &Stage::setFocus)
                             .method("invalidate", &Stage::invalidate)
                             .build();

@@ -42,6 +42,12 @@ class Stage : public DisplayObjectContainer {
   int stageHeight() const;
   int fullScreenWidth() const { return screenW_; }
   int fullScreenHeight() const { return screenH_; }
+  // The background colour the movie is drawn on.
+  uint32_t color() const { return color_; }
+  void setColor(uint32_t c) {
+    color_ = c & 0xFFFFFF;
+    markStageDirty();
+  }
   double frameRate() const { return frameRate_; }
   void setFrameRate(double fps);
   double movieWidth() const { return movieW_; }
@@ -72,6 +78,7 @@ class Stage : public DisplayObjectContainer {
  private:
   double movieW_, movieH_;
   double frameRate_;
+  uint32_t color_ = 0xFFFFFF;
   int screenW_, screenH_;
   std::string scaleMode_ = StageScaleMode::SHOW_ALL;
   std::string align_;
