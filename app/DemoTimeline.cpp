@@ -1,6 +1,6 @@
 #include "app/DemoTimeline.h"
 
-#include "platform/display/Shape.h"
+#include "assets/Libraries.h"
 #include "platform/display/SymbolRegistry.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
@@ -12,8 +12,6 @@ namespace mossgate::app {
 
 using flash::Value;
 using flash::display::MovieClip;
-using flash::display::Placement;
-using flash::display::Shape;
 using flash::display::SymbolRegistry;
 using flash::display::TimelineDef;
 using flash::events::KeyboardEvent;
@@ -22,49 +20,21 @@ using flash::events::MouseEvent;
 
 namespace {
 
-using flash::display::placeAt;
-
-// A one-frame clip holding a single piece of art.
-std::shared_ptr<TimelineDef> wrap(const std::string& name, const std::string& art) {
-  auto def = std::make_shared<TimelineDef>();
-  def->name = name;
-  def->frames = {{placeAt(art, "", 1, 1, 0, 0)}};
+std::shared_ptr<const TimelineDef> demoTimeline() {
+  auto def = SymbolRegistry::instance().timeline(DemoTimeline::kSymbol);
+  if (!def) throw flash::Error("the demo symbol library is not installed (call installDemoLibrary() first)");
   return def;
 }
 
 }  // namespace
 
-std::shared_ptr<const TimelineDef> DemoTimeline::defineSymbols() {
-  auto& lib = SymbolRegistry::instance();
-  lib.defineClass("Demo_ButtonArt", [] {
-    auto s = std::make_shared<Shape>();
-    s->graphics().beginFill(0x3a7d44);
-    s->graphics().drawCircle(0, 0, 40);
-    s->graphics().endFill();
-    return s;
-  });
-  lib.defineClass("Demo_BoxArt", [] {
-    auto s = std::make_shared<Shape>();
-    s->graphics().beginFill(0x8b5a2b);
-    s->graphics().drawRect(0, 0, 80, 80);
-    s->graphics().endFill();
-    return s;
-  });
-  lib.defineTimeline("Demo_Button", wrap("Demo_Button", "Demo_ButtonArt"));
-  lib.defineTimeline("Demo_Box", wrap("Demo_Box", "Demo_BoxArt"));
-
-  auto main = std::make_shared<TimelineDef>();
-  main->name = "Demo_Main";
-  main->totalFrames = 3;
-  main->labels = {{"start", 1}, {"middle", 2}, {"end", 3}};
-  const Placement btn = placeAt("Demo_Button", "btn", 1, 1, 200, 240);
-  const Placement box = placeAt("Demo_Box", "box", 2, 2, 460, 200);
-  main->frames = {{btn, box}, {btn, box}, {box}};
-  lib.defineTimeline("Demo_Main", main);
-  return main;
+flash::library::LibraryInfo installDemoLibrary() {
+  auto info = flash::library::LibraryLoader::load(mossgate::assets::demoLibrary());
+  SymbolRegistry::instance().defineClass(DemoTimeline::kSymbol, [] { return std::make_shared<DemoTimeline>(); });
+  return info;
 }
 
-DemoTimeline::DemoTimeline() : MovieClip(defineSymbols(), Deferred{}) {
+DemoTimeline::DemoTimeline() : MovieClip(demoTimeline(), Deferred{}) {
   setDynamic("clicks", Value(0));
   addFrameScript(0, [this] { frameStart(); });
   addFrameScript(1, [this] { frameMiddle(); });

@@ -1,15 +1,19 @@
 #pragma once
 // A small main timeline that stands in for the game's while the shell is
 // being built: three frames labelled "start", "middle" and "end".
-//   start:  a round button `btn` and a square `box`; clicking `btn` counts in
+//   start:  a round button `btn` and a crate `box`; clicking `btn` counts in
 //           `clicks` and goes to "middle".
 //   middle: after kEndDelayMs of clock time the timeline goes on to "end".
 //   end:    `btn` is gone, `box` stays.
 // The back key returns to "start" from anywhere.
+// The art and the timeline come from the demo symbol library
+// (assets/demo/); this class is linked to its root symbol and adds the
+// frame scripts.
 
 #include <memory>
 
 #include "platform/display/MovieClip.h"
+#include "platform/library/LibraryLoader.h"
 
 namespace flash::events {
 class KeyboardEvent;
@@ -21,12 +25,11 @@ namespace mossgate::app {
 class DemoTimeline : public flash::display::MovieClip {
  public:
   static constexpr double kEndDelayMs = 1000;
+  static constexpr const char* kSymbol = "Demo_Main";
 
+  // Needs the demo library installed (installDemoLibrary()).
   DemoTimeline();
   ~DemoTimeline() override;
-
-  // Registers the demo's symbols and returns the main timeline (safe to call again).
-  static std::shared_ptr<const flash::display::TimelineDef> defineSymbols();
 
   void rootConstruct() override;
 
@@ -39,5 +42,11 @@ class DemoTimeline : public flash::display::MovieClip {
 
   unsigned endTimeout_ = 0;
 };
+
+// Loads the demo symbol library built into the program, registers its
+// symbols and links DemoTimeline to its root; returns the library's stage
+// settings. Safe to call again (it loads the library afresh, e.g. after the
+// registry was cleared).
+flash::library::LibraryInfo installDemoLibrary();
 
 }  // namespace mossgate::app

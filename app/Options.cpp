@@ -1,12 +1,15 @@
 #include "app/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <ostream>
+
+#include "platform/system/DeviceProfile.h"
 
 namespace mossgate::app {
 
 const std::vector<std::string>& knownDevices() {
-  static const std::vector<std::string> devices = {"iphone4", "iphone5", "ipad", "ipad-retina", "desktop"};
+  static const std::vector<std::string> devices = flash::system::DeviceProfile::names();
   return devices;
 }
 
@@ -18,10 +21,26 @@ void addOptions(CLI::App& cli, Options& o) {
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str()
       ->excludes(replay);
+  cli.add_option("--screenshot", o.screenshot, "Run the frames headless, then write a picture of the stage")
+      ->type_name("FILE.png")
+      ->check([](const std::string& f) -> std::string {
+        return f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0 ? "" : "the file name must end in .png";
+      })
+      ->excludes(replay);
   cli.add_option("--device", o.device, "The device to present as")
       ->type_name("NAME")
       ->check(CLI::IsMember(knownDevices()))
       ->capture_default_str();
+  cli.add_option("--lang", o.lang, "The language the device reports (en, zh-CN ...)")
+      ->type_name("CODE")
+      ->check([](const std::string& c) -> std::string {
+        if (c.empty() || c.size() > 16) return "a language code such as en or zh-CN";
+        for (char ch : c)
+          if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_')
+            return "a language code such as en or zh-CN";
+        return "";
+      });
+  cli.add_flag("--fullscreen", o.fullscreen, "Start the window full screen (F11 toggles)");
   cli.add_option("--data-dir", o.dataDir, "Where saved data is kept")->type_name("DIR");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line:
-//   mossgate [--headless] [--replay FILE] [--frames N] [--device NAME] [--data-dir DIR]
+//   mossgate [--headless] [--replay FILE] [--frames N] [--screenshot FILE.png]
+//            [--device NAME] [--lang CODE] [--fullscreen] [--data-dir DIR]
 // A new option is a field here and one line in addOptions().
 
 #include <iosfwd>
@@ -19,7 +20,13 @@ struct Options {
   std::optional<std::string> replay; // a replay to run (headless)
   int frames = 60;                   // frames to run headless without a replay
   std::string device = "desktop";    // the device the game believes it runs on
+  std::string lang;                  // the language to report; empty: the device's
+  bool fullscreen = false;           // the window starts full screen
+  std::optional<std::string> screenshot;  // headless: a picture of the stage after `frames` frames
   std::string dataDir;               // where saved data lives; empty: the default place
+
+  // No window: --headless, a replay or a screenshot.
+  bool runsHeadless() const { return headless || replay.has_value() || screenshot.has_value(); }
 };
 
 // The names --device accepts.

@@ -10,6 +10,7 @@
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Stage.h"
 #include "platform/runtime/Player.h"
+#include "platform/system/Accelerometer.h"
 #include "platform/ui/Keyboard.h"
 
 namespace mossgate::app {
@@ -126,6 +127,7 @@ const std::map<std::string, std::string, std::less<>>& usages() {
       {"until", "until PATH VALUE [MS]"},
       {"print", "print PATH"},
       {"shot", "shot FILE.png"},
+      {"tilt", "tilt X Y Z"},
   };
   return u;
 }
@@ -225,6 +227,12 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     if (c.text.size() <= 4 || c.text.compare(c.text.size() - 4, 4, ".png") != 0)
       return "shot: the file name must end in .png";
     return {};
+  }
+  if (verb == "tilt") {
+    c.op = Op::Tilt;
+    if (n != 3) return usage();
+    if (auto e = point(); !e.empty()) return e;
+    return number(2, c.z);
   }
   return "unknown command '" + std::string(verb) + "'";
 }
@@ -500,6 +508,9 @@ struct ReplayRunner::Exec {
         if (std::string e = writer(c.text); !e.empty()) return fail(kError, "shot " + c.text + ": " + e);
         break;
       }
+      case Op::Tilt:
+        flash::sensors::Accelerometer::setReading(c.x, c.y, c.z);
+        break;
     }
     return -1;
   }

@@ -21,7 +21,10 @@
 //   until PATH VALUE [MS] run frames until the expect holds, at most MS ms of
 //                         clock time (default 30000)
 //   print PATH            prints "PATH = value"
-//   shot FILE.png         a picture of the stage
+//   shot FILE.png         a picture of the stage (the file relative to the
+//                         current directory)
+//   tilt X Y Z            the device's acceleration in g from now on; the
+//                         accelerometer's next updates carry it
 //
 // VALUE is the rest of the line without its surrounding whitespace; `""`
 // stands for the empty text. For `until`, a last token that is a whole
@@ -64,13 +67,14 @@ namespace mossgate::app {
 struct ReplayCommand {
   enum class Op {
     Wait, Frames, Click, Press, Release, Move, Drag, ClickAt, PressAt, ReleaseAt, MoveAt, Tap, Key,
-    Expect, Until, Print, Shot
+    Expect, Until, Print, Shot, Tilt
   };
   Op op = Op::Wait;
   int line = 0;
   std::string path;    // the object or value the command is about
   std::string path2;   // drag: where to
-  double x = 0, y = 0;  // a stage point
+  double x = 0, y = 0;  // a stage point; tilt: acceleration (with z)
+  double z = 0;
   double ms = 0;       // wait, until
   int frames = 0;
   unsigned keyCode = 0;

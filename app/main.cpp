@@ -6,7 +6,10 @@
 #include "app/DemoTimeline.h"
 #include "app/Options.h"
 #include "app/Replay.h"
+#include "platform/backend/Renderer.h"
+#include "platform/backend/Window.h"
 #include "platform/runtime/Player.h"
+#include "platform/system/DeviceProfile.h"
 
 int main(int argc, char** argv) {
   using namespace mossgate::app;
@@ -14,14 +17,26 @@ int main(int argc, char** argv) {
   auto options = parseOptions(argc, argv, status, std::cout, std::cerr);
   if (!options) return status;
 
-  if (!options->headless) {
-    std::cerr << "mossgate: the game window is not available in this build yet; run with --headless\n";
-    return 2;
-  }
+  // The device comes first: the game reads it from its first frame on.
+  const auto profile = flash::system::DeviceProfile::named(options->device, options->lang);
+  profile.apply();
 
   auto& player = flash::runtime::Player::instance();
-  player.reset({700, 480, 30});
+  player.reset({700, 480, 30, profile.screenWidth, profile.screenHeight});
+  player.stage()->setColor(installDemoLibrary().backgroundColor);
   player.setRoot(std::make_shared<DemoTimeline>());
+  auto writeShot = [&player](const std::string& file) {
+    return flash::backend::Renderer::instance().writeStagePNG(*player.stage(), file);
+  };
+  ReplayRunner::setShotWriter(writeShot);
+
+  if (!options->runsHeadless()) {
+    flash::backend::WindowOptions window;
+    window.profile = profile;
+    window.fullscreen = options->fullscreen;
+    window.player = &player;
+    return flash::backend::runWindow(window);
+  }
 
   if (options->replay) {
     ReplayRunner runner(std::cout, std::cerr);
@@ -31,6 +46,12 @@ int main(int argc, char** argv) {
   if (auto code = player.exitRequested()) {
     std::cout << "exit " << *code << "\n";
     return *code;
+  }
+  if (options->screenshot) {
+    if (std::string error = writeShot(*options->screenshot); !error.empty()) {
+      std::cerr << "mossgate: " << error << "\n";
+      return 1;
+    }
   }
   return 0;
 }

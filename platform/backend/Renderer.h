@@ -2,7 +2,9 @@
 // Draws the display list with Cairo. The display classes hold no drawing
 // code; this is the one place that knows how each kind of object looks.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/display/DisplayObject.h"
@@ -10,6 +12,7 @@
 #include "platform/geom/Geom.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace flash::backend {
 
@@ -34,6 +37,36 @@ class Renderer {
 
   // Drops cached bitmaps (tests and memory pressure).
   void clearCaches();
+
+  // The stage at its movie size times `scale` as a new ARGB32 image surface
+  // (the caller destroys it); nullptr when that size is not drawable.
+  cairo_surface_t* renderStageImage(display::Stage& stage, double scale = 1.0);
+
+  // Whether anything visible changed since the last renderStage() or
+  // markDrawn(). The window asks this before drawing a frame.
+  bool needsRedraw() const;
+  void markDrawn();
+
+  // The bitmap cache of vector art. Art is kept per scale step; entries unused
+  // for `maxIdleFrames` frames (renderStage calls) are dropped, and the least
+  // recently used ones while the cache is over `budgetBytes`.
+  struct CacheStats {
+    size_t entries = 0;
+    size_t bytes = 0;
+    uint64_t hits = 0, misses = 0;
+  };
+  CacheStats cacheStats() const;
+  void setCacheLimits(size_t budgetBytes, uint64_t maxIdleFrames);
+  // Off: everything is drawn from its vectors every time (comparisons, benchmarks).
+  void setCaching(bool on);
+
+ private:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace flash::backend

@@ -38,6 +38,7 @@ FLASH_ERROR_CLASS(ReferenceError)
 FLASH_ERROR_CLASS(IllegalOperationError)
 FLASH_ERROR_CLASS(IOError)
 FLASH_ERROR_CLASS(SecurityError)
+FLASH_ERROR_CLASS(EOFError)
 #undef FLASH_ERROR_CLASS
 
 // The runtime's text for use of a null reference.

@@ -40,10 +40,10 @@ class DisplayObject : public events::EventDispatcher {
   const std::string& name() const { return name_; }
   void setName(const std::string& n);
   // Size of the bounds in the parent's space; setting rescales to it (NaN is ignored).
-  double width() const;
-  void setWidth(double w);
-  double height() const;
-  void setHeight(double h);
+  virtual double width() const;
+  virtual void setWidth(double w);
+  virtual double height() const;
+  virtual void setHeight(double h);
   bool cacheAsBitmap() const { return cacheAsBitmap_; }
   void setCacheAsBitmap(bool v) { cacheAsBitmap_ = v; }
 

@@ -17,6 +17,21 @@ MovieClip::FrameHooks& hooks() {
 
 void MovieClip::setFrameHooks(FrameHooks h) { hooks() = std::move(h); }
 
+namespace {
+std::function<void(const std::string&)>& soundHook() {
+  static std::function<void(const std::string&)> h;
+  return h;
+}
+}  // namespace
+
+void MovieClip::setFrameSoundHook(std::function<void(const std::string&)> hook) { soundHook() = std::move(hook); }
+
+void MovieClip::playFrameSounds() {
+  if (!def_ || !soundHook()) return;
+  for (auto& [frame, sound] : def_->sounds)
+    if (frame == currentFrame_) soundHook()(sound);
+}
+
 ClassInfo& MovieClip::classInfo() {
   static ClassInfo ci = ClassBuilder<MovieClip>("flash.display::MovieClip", &Sprite::classInfo())
                             .prop("currentFrame", &MovieClip::currentFrame)
@@ -46,6 +61,7 @@ void MovieClip::constructTimeline() {
   constructed_ = true;
   currentFrame_ = 1;
   applyFramePlacements();
+  playFrameSounds();
   scriptPending_ = true;
 }
 
@@ -109,6 +125,7 @@ void MovieClip::gotoFrame(int frame, bool play) {
   scriptPending_ = true;
   needsConstruct_ = false;
   applyFramePlacements();
+  playFrameSounds();
   if (hooks().broadcast) hooks().broadcast(events::Event::FRAME_CONSTRUCTED);
   if (hooks().runScripts)
     hooks().runScripts(*this);
@@ -125,6 +142,7 @@ bool MovieClip::advanceFrame() {
   currentFrame_ = next;
   scriptPending_ = true;
   needsConstruct_ = true;
+  playFrameSounds();
   return true;
 }
 

@@ -71,6 +71,8 @@ class MovieClip : public Sprite {
     std::function<void(MovieClip& clip)> runScripts;
   };
   static void setFrameHooks(FrameHooks hooks);
+  // Plays a library sound that a frame starts (set by the runtime).
+  static void setFrameSoundHook(std::function<void(const std::string& sound)> hook);
 
  private:
   int resolveFrame(const Value& frame) const;
@@ -78,6 +80,7 @@ class MovieClip : public Sprite {
   // Removes timeline children that the frame `frame` no longer places.
   void removeStaleChildren(int frame);
   void applyFramePlacements();
+  void playFrameSounds();
 
   std::shared_ptr<const TimelineDef> def_;
   int currentFrame_ = 1;

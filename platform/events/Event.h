@@ -34,6 +34,7 @@ class Event : public ScriptObject {
   static constexpr const char* RESIZE = "resize";
   static constexpr const char* SCROLL = "scroll";
   static constexpr const char* SELECT = "select";
+  static constexpr const char* SOUND_COMPLETE = "soundComplete";
   static constexpr const char* EXITING = "exiting";
   static constexpr const char* LOCATION_CHANGE = "locationChange";
   static constexpr const char* LOCATION_CHANGING = "locationChanging";

@@ -10,6 +10,8 @@
 #include "platform/events/MouseEvent.h"
 #include "platform/events/TouchEvent.h"
 #include "platform/events/UncaughtErrorEvent.h"
+#include "platform/media/Sound.h"
+#include "platform/media/SoundMixer.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/tween/TweenEngine.h"
 #include "platform/utils/Scheduler.h"
@@ -40,6 +42,9 @@ Player::Player() {
   });
   MovieClip::setFrameHooks({[this](const char* type) { broadcast(type); },
                             [this](MovieClip& clip) { runScriptsBelow(clip); }});
+  MovieClip::setFrameSoundHook([this](const std::string& name) {
+    guard([&] { std::make_shared<media::Sound>(name)->play(); });
+  });
   utils::Scheduler::instance().setErrorHandler([this](std::exception_ptr e) { reportUncaught(e); });
   reset(Options{});
 }
@@ -55,6 +60,7 @@ void Player::reset(const Options& o) {
   primaryTouch_.reset();
   utils::Scheduler::instance().reset();
   tween::TweenEngine::instance().reset();
+  media::SoundMixer::reset();
   desktop::NativeApplication::nativeApplication()->reset();
   frameHooks_.clear();
   renderHook_ = nullptr;

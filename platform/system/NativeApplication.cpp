@@ -1,5 +1,7 @@
 #include "platform/system/NativeApplication.h"
 
+#include "platform/system/ApplicationDescriptor.h"
+
 namespace flash::desktop {
 
 ClassInfo& NativeApplication::classInfo() {
@@ -7,6 +9,8 @@ ClassInfo& NativeApplication::classInfo() {
       ClassBuilder<NativeApplication>("flash.desktop::NativeApplication", &events::EventDispatcher::classInfo())
           .method("exit", &NativeApplication::exit)
           .prop("systemIdleMode", &NativeApplication::systemIdleMode, &NativeApplication::setSystemIdleMode)
+          .prop("applicationDescriptor", &NativeApplication::applicationDescriptor)
+          .prop("applicationID", &NativeApplication::applicationID)
           .build();
   return ci;
 }
@@ -15,6 +19,10 @@ std::shared_ptr<NativeApplication> NativeApplication::nativeApplication() {
   static std::shared_ptr<NativeApplication> app = std::make_shared<NativeApplication>();
   return app;
 }
+
+NativeApplication::NativeApplication() : descriptor_(builtInApplicationDescriptor()) {}
+
+std::string NativeApplication::applicationID() const { return descriptorElement(descriptor_, "id"); }
 
 void NativeApplication::exit(int errorCode) {
   if (!exitCode_) exitCode_ = errorCode;

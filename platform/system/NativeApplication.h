@@ -14,6 +14,8 @@ class NativeApplication : public events::EventDispatcher {
   FLASH_CLASS()
  public:
   static std::shared_ptr<NativeApplication> nativeApplication();
+  // Starts with the descriptor built into the program (assets/application.xml).
+  NativeApplication();
 
   // Asks the runtime to end the application after the current script.
   void exit(int errorCode = 0);
@@ -22,8 +24,11 @@ class NativeApplication : public events::EventDispatcher {
   // "normal" or "keepAwake".
   const std::string& systemIdleMode() const { return idleMode_; }
   void setSystemIdleMode(const std::string& m) { idleMode_ = m; }
+  // The application descriptor's XML text.
   const std::string& applicationDescriptor() const { return descriptor_; }
   void setApplicationDescriptor(std::string xml) { descriptor_ = std::move(xml); }
+  // The descriptor's <id>.
+  std::string applicationID() const;
 
   // Back to a fresh application (a new runtime, or a test).
   void reset();

@@ -39,6 +39,7 @@ class Replay : public ::testing::Test {
  protected:
   void SetUp() override {
     Player::instance().reset({700, 480, 30});
+    mossgate::app::installDemoLibrary();
     root = std::make_shared<DemoTimeline>();
     Player::instance().setRoot(root);
   }

@@ -1,0 +1,103 @@
+#pragma once
+// Vector art kept as bitmaps so that a scene that did not change redraws by
+// copying pixels. A piece of art has one bitmap per way it is drawn: its
+// scale along each axis (to 1/4096 of an octave) and, when drawn upright,
+// its position within a pixel (to 1/4 pixel), so a cached drawing lands on
+// the same pixels a direct one would.
+//
+// Art whose drawing changed is drawn directly until it held still for a
+// frame. Art drawn at a scale or pixel phase other than the frame before
+// (being moved or zoomed) gets no bitmap per frame: one of a near scale
+// stands in, resampled, and the exact one is made once the art holds still.
+// Bitmaps unused for a while, or whose owner is gone, are dropped, and the
+// least recently used ones while the total is over budget.
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace flash::backend {
+
+class ShapeCache {
+ public:
+  // Art larger than this in pixels is drawn directly.
+  static constexpr int kMaxSide = 4096;
+  static constexpr int64_t kMaxPixels = int64_t(4096) * 2048;
+
+  struct Stats {
+    size_t entries = 0;  // bitmaps
+    size_t bytes = 0;
+    uint64_t hits = 0, misses = 0;
+  };
+
+  ShapeCache() = default;
+  ~ShapeCache();
+  ShapeCache(const ShapeCache&) = delete;
+  ShapeCache& operator=(const ShapeCache&) = delete;
+
+  // A piece of art: `id` names it, `owner` keeps the name from being taken
+  // for other art once the first is gone, `version` changes with its drawing,
+  // (x, y, width, height) is where it draws in its own units.
+  struct Art {
+    const void* id;
+    std::weak_ptr<const void> owner;
+    uint64_t version;
+    double x, y, width, height;
+  };
+
+  // Draws `art` onto `cr` (user space: the art's own units) with `alpha`,
+  // from a bitmap when it can; `paint` draws the art into a context set up
+  // for its own units. False: draw it directly this time.
+  bool draw(cairo_t* cr, const Art& art, double alpha, const std::function<void(cairo_t*)>& paint);
+
+  // Starts a frame: drops dead and idle entries and trims to the budget.
+  void beginFrame();
+  void clear();
+  void setBudget(size_t bytes) { budget_ = bytes; }
+  // Frames an entry may go unused before it is dropped.
+  void setMaxIdleFrames(uint64_t frames) { maxIdle_ = frames; }
+  Stats stats() const;
+
+ private:
+  struct Key {
+    int32_t sx, sy;  // log2 of the scales, in 1/4096 octaves
+    int8_t fx, fy;   // pixel phase in 1/4 pixels; -1 when drawn rotated or flipped
+    bool operator==(const Key&) const = default;
+  };
+  struct Bitmap {
+    Key key;
+    double sx, sy, fx, fy;  // what it was drawn at
+    cairo_surface_t* surface = nullptr;
+    int originX = 0, originY = 0;  // bitmap pixel (0, 0) in scaled art units
+    size_t bytes = 0;
+    uint64_t lastUsed = 0;
+  };
+  struct Entry {
+    std::weak_ptr<const void> owner;
+    uint64_t version = 0;
+    std::vector<Bitmap> bitmaps;
+    // A version seen but not cached yet, and the frame it was first seen in.
+    uint64_t pendingVersion = 0, pendingSince = 0;
+    // The last frame the art was drawn in, whether it was drawn in the frame
+    // before that, and the drawings with no bitmap of both frames.
+    uint64_t frame = 0;
+    bool drawnFrameBefore = false;
+    std::vector<Key> missedNow, missedBefore;
+  };
+  void dropBitmaps(Entry& e);
+  void trim();
+
+  std::unordered_map<const void*, Entry> entries_;
+  size_t bytes_ = 0, count_ = 0;
+  size_t budget_ = size_t(192) << 20;
+  uint64_t frame_ = 1;
+  uint64_t maxIdle_ = 300;
+  uint64_t hits_ = 0, misses_ = 0;
+};
+
+}  // namespace flash::backend

@@ -1,0 +1,436 @@
+#include "platform/backend/Window.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "platform/backend/Renderer.h"
+#include "platform/display/DisplayObject.h"
+#include "platform/media/SoundMixer.h"
+#include "platform/runtime/Player.h"
+#include "platform/system/Accelerometer.h"
+#include "platform/system/NativeApplication.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/utils/Scheduler.h"
+
+namespace flash::backend {
+
+using runtime::Player;
+using ui::Keyboard;
+
+unsigned flashKeyCode(int key) {
+  if (key >= SDLK_a && key <= SDLK_z) return Keyboard::A + static_cast<unsigned>(key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return Keyboard::NUMBER_0 + static_cast<unsigned>(key - SDLK_0);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return Keyboard::NUMPAD_0 + 1 + static_cast<unsigned>(key - SDLK_KP_1);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return Keyboard::F1 + static_cast<unsigned>(key - SDLK_F1);
+  if (key >= SDLK_F13 && key <= SDLK_F15) return Keyboard::F1 + 12 + static_cast<unsigned>(key - SDLK_F13);
+  switch (key) {
+    case SDLK_KP_0: return Keyboard::NUMPAD_0;
+    case SDLK_ESCAPE:
+    case SDLK_BACKSPACE:
+    case SDLK_AC_BACK: return Keyboard::BACK;
+    case SDLK_MENU:
+    case SDLK_APPLICATION: return Keyboard::MENU;
+    case SDLK_AC_SEARCH: return Keyboard::SEARCH;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Keyboard::ENTER;
+    case SDLK_TAB: return Keyboard::TAB;
+    case SDLK_SPACE: return Keyboard::SPACE;
+    case SDLK_LEFT: return Keyboard::LEFT;
+    case SDLK_UP: return Keyboard::UP;
+    case SDLK_RIGHT: return Keyboard::RIGHT;
+    case SDLK_DOWN: return Keyboard::DOWN;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Keyboard::SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return Keyboard::CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return Keyboard::ALTERNATE;
+    case SDLK_CAPSLOCK: return Keyboard::CAPS_LOCK;
+    case SDLK_PAGEUP: return Keyboard::PAGE_UP;
+    case SDLK_PAGEDOWN: return Keyboard::PAGE_DOWN;
+    case SDLK_HOME: return Keyboard::HOME;
+    case SDLK_END: return Keyboard::END;
+    case SDLK_INSERT: return Keyboard::INSERT;
+    case SDLK_DELETE: return Keyboard::DELETE;
+    default: return 0;
+  }
+}
+
+geom::Point windowToStage(const display::Stage& stage, double x, double y) {
+  return stage.screenMatrix().inverted().transform({x, y});
+}
+
+std::pair<int, int> fitWindow(int w, int h, int availW, int availH) {
+  if (w <= 0 || h <= 0) return {w, h};
+  if (availW <= 0 || availH <= 0 || (w <= availW && h <= availH)) return {w, h};
+  double s = std::min(static_cast<double>(availW) / w, static_cast<double>(availH) / h);
+  return {std::max(1, static_cast<int>(w * s)), std::max(1, static_cast<int>(h * s))};
+}
+
+namespace {
+
+// The character a key types, for the few keys the game reads as text.
+unsigned charCodeOf(SDL_Keycode key, Uint16 mod) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<unsigned>((mod & (KMOD_SHIFT | KMOD_CAPS)) ? key - 32 : key);
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<unsigned>(key);
+  if (key == SDLK_SPACE) return ' ';
+  if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return '\r';
+  if (key == SDLK_TAB) return '\t';
+  return 0;
+}
+
+// What the window owns; released in reverse order whatever way the loop ends.
+class WindowRun {
+ public:
+  WindowRun(const WindowOptions& o, Player& player) : o_(o), player_(player) {}
+  ~WindowRun() { close(); }
+
+  int run() {
+    if (!open()) return 1;
+    lastTick_ = SDL_GetPerformanceCounter();
+    for (;;) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) handle(e);
+      if (auto code = exitCode()) return *code;
+      step();
+      if (auto code = exitCode()) return *code;
+      draw();
+      report();
+      if (auto code = exitCode()) return *code;
+      idle();
+    }
+  }
+
+ private:
+  bool open() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      std::cerr << "mossgate: cannot open a window: " << SDL_GetError() << "\n";
+      return false;
+    }
+    video_ = true;
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+    int w = o_.profile.screenWidth > 0 ? o_.profile.screenWidth : static_cast<int>(stage().movieWidth());
+    int h = o_.profile.screenHeight > 0 ? o_.profile.screenHeight : static_cast<int>(stage().movieHeight());
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      // Room for the window's frame and title.
+      std::tie(w, h) = fitWindow(w, h, usable.w - 16, usable.h - 48);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) {
+      std::cerr << "mossgate: cannot open a window: " << SDL_GetError() << "\n";
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 160, 110);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      std::cerr << "mossgate: cannot draw in the window: " << SDL_GetError() << "\n";
+      return false;
+    }
+    if (o_.sound) sound_ = media::SoundMixer::openDevice();
+    openSensor();
+    resize();
+    return true;
+  }
+
+  void openSensor() {
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+    sensors_ = true;
+    for (int i = 0; i < SDL_NumSensors(); ++i) {
+      if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
+      if ((sensor_ = SDL_SensorOpen(i))) {
+        sensorId_ = SDL_SensorGetInstanceID(sensor_);
+        sensors::Accelerometer::setSupported(true);
+        return;
+      }
+    }
+  }
+
+  void close() {
+    if (sound_) media::SoundMixer::setOutput(nullptr);
+    sound_ = false;
+    if (sensor_) SDL_SensorClose(sensor_);
+    sensor_ = nullptr;
+    if (sensors_) SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    sensors_ = false;
+    dropPicture();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    video_ = false;
+  }
+
+  display::Stage& stage() { return *player_.stage(); }
+
+  std::optional<int> exitCode() {
+    if (auto code = player_.exitRequested()) return code;
+    if (closed_) return 0;
+    return std::nullopt;
+  }
+
+  // ---- input ----
+
+  void handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT: {
+        // The application may refuse (it then exits itself when it is ready).
+        auto exiting = std::make_shared<events::Event>(events::Event::EXITING, false, true);
+        bool go = true;
+        try {
+          go = desktop::NativeApplication::nativeApplication()->dispatchEvent(exiting);
+        } catch (...) {
+          player_.reportUncaught(std::current_exception());
+        }
+        if (go) closed_ = true;
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        windowEvent(e.window);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touches come as touches
+        pointer(e.motion.x, e.motion.y, [this](geom::Point p) { player_.mouseMove(p.x, p.y); });
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        pointer(e.button.x, e.button.y, [&](geom::Point p) {
+          if (e.type == SDL_MOUSEBUTTONDOWN)
+            player_.mouseDown(p.x, p.y);
+          else
+            player_.mouseUp(p.x, p.y);
+        });
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        finger(e.tfinger, e.type);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        key(e.key);
+        break;
+      case SDL_SENSORUPDATE:
+        if (sensor_ && e.sensor.which == sensorId_)
+          sensors::Accelerometer::setReading(e.sensor.data[0] / SDL_STANDARD_GRAVITY,
+                                             e.sensor.data[1] / SDL_STANDARD_GRAVITY,
+                                             e.sensor.data[2] / SDL_STANDARD_GRAVITY);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        resized_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void windowEvent(const SDL_WindowEvent& w) {
+    switch (w.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESIZED:
+        resized_ = true;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        exposed_ = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!active_) {
+          active_ = true;
+          player_.activate();
+        }
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (active_) {
+          active_ = false;
+          player_.deactivate();
+        }
+        break;
+      case SDL_WINDOWEVENT_LEAVE:
+        player_.mouseLeave();
+        break;
+      default:
+        break;
+    }
+  }
+
+  template <class F>
+  void pointer(double x, double y, F&& f) {
+    if (resized_) resize();
+    f(windowToStage(stage(), x, y));
+  }
+
+  void finger(const SDL_TouchFingerEvent& t, Uint32 type) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    auto it = touches_.find(t.fingerId);
+    if (it == touches_.end()) {
+      if (type != SDL_FINGERDOWN) return;
+      int id = 0;
+      while (std::any_of(touches_.begin(), touches_.end(), [id](auto& kv) { return kv.second == id; })) ++id;
+      it = touches_.emplace(t.fingerId, id).first;
+    }
+    const int id = it->second;
+    pointer(t.x * w, t.y * h, [&](geom::Point p) {
+      if (type == SDL_FINGERDOWN) player_.touchBegin(id, p.x, p.y);
+      if (type == SDL_FINGERMOTION) player_.touchMove(id, p.x, p.y);
+      if (type == SDL_FINGERUP) player_.touchEnd(id, p.x, p.y);
+    });
+    if (type == SDL_FINGERUP) touches_.erase(t.fingerId);
+  }
+
+  void key(const SDL_KeyboardEvent& k) {
+    const SDL_Keycode sym = k.keysym.sym;
+    if (sym == SDLK_F11) {
+      if (k.type == SDL_KEYDOWN && !k.repeat) {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
+      return;
+    }
+    unsigned code = flashKeyCode(sym);
+    if (!code) return;
+    unsigned ch = code == Keyboard::BACK ? 0 : charCodeOf(sym, k.keysym.mod);
+    if (k.type == SDL_KEYDOWN)
+      player_.keyDown(code, ch);
+    else
+      player_.keyUp(code, ch);
+  }
+
+  // ---- time ----
+
+  void step() {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    double ms = (now - lastTick_) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    lastTick_ = now;
+    player_.advance(std::min(ms, o_.maxStepMs));
+  }
+
+  // Sleeps until the next frame or timer is due, or input arrives.
+  void idle() {
+    const double now = player_.now();
+    const double interval = player_.frameInterval();
+    double next = (std::floor(now / interval) + 1) * interval;
+    next = std::min(next, utils::Scheduler::instance().nextDue());
+    double wait = std::clamp(next - now, 1.0, 100.0);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait)));
+  }
+
+  // ---- drawing ----
+
+  void resize() {
+    resized_ = false;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) {
+      pw = w;
+      ph = h;
+    }
+    if (w <= 0 || h <= 0) return;
+    winW_ = w;
+    winH_ = h;
+    scale_ = static_cast<double>(pw) / w;
+    stage().setScreenSize(w, h);
+    if (!surface_ || pw != pixW_ || ph != pixH_) {
+      dropPicture();
+      pixW_ = pw;
+      pixH_ = ph;
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+      if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+    drawnVersion_ = 0;
+  }
+
+  void dropPicture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+  }
+
+  void draw() {
+    if (resized_) resize();
+    if (!surface_ || !texture_) return;
+    if (drawnVersion_ != display::DisplayObject::renderVersion()) {
+      drawnVersion_ = display::DisplayObject::renderVersion();
+      cairo_t* cr = cairo_create(surface_);
+      try {
+        Renderer::instance().renderStage(cr, stage(), scale_);
+      } catch (const std::exception& ex) {
+        if (!drawFailed_) std::cerr << "mossgate: drawing failed: " << ex.what() << "\n";
+        drawFailed_ = true;
+      }
+      cairo_destroy(cr);
+      cairo_surface_flush(surface_);
+      SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_),
+                        cairo_image_surface_get_stride(surface_));
+      ++pictures_;
+      exposed_ = true;
+    }
+    if (exposed_) {
+      exposed_ = false;
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_RenderPresent(renderer_);
+    }
+  }
+
+  void report() {
+    if (!o_.onFrame) return;
+    WindowFrame f;
+    f.windowID = SDL_GetWindowID(window_);
+    f.windowWidth = winW_;
+    f.windowHeight = winH_;
+    f.pixelWidth = pixW_;
+    f.pixelHeight = pixH_;
+    f.pixelScale = scale_;
+    f.frames = player_.frameCount();
+    f.pictures = pictures_;
+    if (surface_) {
+      f.pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface_));
+      f.stride = cairo_image_surface_get_stride(surface_);
+    }
+    o_.onFrame(f);
+  }
+
+  const WindowOptions& o_;
+  Player& player_;
+  bool video_ = false, sensors_ = false, sound_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
+  SDL_Sensor* sensor_ = nullptr;
+  SDL_SensorID sensorId_ = -1;
+  int winW_ = 0, winH_ = 0, pixW_ = 0, pixH_ = 0;
+  double scale_ = 1;
+  bool resized_ = false, exposed_ = false, closed_ = false, active_ = false, drawFailed_ = false;
+  uint64_t drawnVersion_ = 0, pictures_ = 0;
+  Uint64 lastTick_ = 0;
+  std::map<SDL_FingerID, int> touches_;
+};
+
+}  // namespace
+
+int runWindow(const WindowOptions& options) {
+  Player& player = options.player ? *options.player : Player::instance();
+  WindowRun run(options, player);
+  return run.run();
+}
+
+}  // namespace flash::backend

@@ -1,0 +1,43 @@
+#include "platform/display/Bitmap.h"
+
+namespace flash::display {
+
+ClassInfo& Bitmap::classInfo() {
+  static ClassInfo ci = ClassBuilder<Bitmap>("flash.display::Bitmap", &DisplayObject::classInfo())
+                            .prop("bitmapData", &Bitmap::bitmapData, &Bitmap::setBitmapData)
+                            .prop("pixelSnapping", &Bitmap::pixelSnapping, &Bitmap::setPixelSnapping)
+                            .prop("smoothing", &Bitmap::smoothing, &Bitmap::setSmoothing)
+                            .build();
+  return ci;
+}
+
+Bitmap::Bitmap(std::shared_ptr<BitmapData> data, std::string pixelSnapping, bool smoothing)
+    : data_(std::move(data)), smoothing_(smoothing) {
+  setPixelSnapping(pixelSnapping);
+}
+
+void Bitmap::setBitmapData(std::shared_ptr<BitmapData> d) {
+  data_ = std::move(d);
+  markStageDirty();
+}
+
+void Bitmap::setPixelSnapping(const std::string& s) {
+  if (s != PixelSnapping::AUTO && s != PixelSnapping::ALWAYS && s != PixelSnapping::NEVER)
+    throw ArgumentError("Error #2008: Parameter pixelSnapping must be one of the accepted values.", 2008);
+  snapping_ = s;
+  markStageDirty();
+}
+
+void Bitmap::setSmoothing(bool s) {
+  smoothing_ = s;
+  markStageDirty();
+}
+
+geom::Rectangle Bitmap::localBounds() const {
+  if (!data_ || data_->disposed()) return {};
+  return {0, 0, double(data_->width()), double(data_->height())};
+}
+
+bool Bitmap::hitContent(double x, double y) const { return localBounds().contains(x, y); }
+
+}  // namespace flash::display

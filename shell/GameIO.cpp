@@ -1,0 +1,150 @@
+#include "shell/GameIO.h"
+
+#include "platform/data/EncryptedLocalStore.h"
+#include "platform/filesystem/File.h"
+#include "platform/storage/StorageFiles.h"
+
+namespace quillhaven::core {
+
+using flash::Value;
+using flash::data::EncryptedLocalStore;
+using flash::filesystem::File;
+using flash::utils::ByteArray;
+namespace fs = std::filesystem;
+
+namespace {
+std::function<void(const std::string&, const std::string&)>& debugLine() {
+  static std::function<void(const std::string&, const std::string&)> fn;
+  return fn;
+}
+
+std::shared_ptr<File> keyFile(const std::string& key) {
+  return File::documentsDirectory()->resolvePath(std::string(GameIO::storagePrefix) + "/" + GameIO::itemName(key));
+}
+
+std::vector<uint8_t> encode(const Value& value) {
+  ByteArray bytes;
+  bytes.writeObject(value);
+  return bytes.bytes();
+}
+
+Value decode(std::vector<uint8_t> data) {
+  ByteArray bytes(std::move(data));
+  bytes.setPosition(0);
+  return bytes.readObject();
+}
+
+bool isPlainFile(const File& f) { return f.exists() && !f.isDirectory(); }
+}  // namespace
+
+std::string GameIO::itemName(const std::string& key) {
+  // Keys are kept as they are, except the characters that would make the
+  // name a path: a key like "../x" or "a/b" stays one file in the folder.
+  std::string out = std::string(storagePrefix) + "_";
+  for (char c : key) {
+    if (c == '%' || c == '/' || c == '\\' || c == '\0') {
+      static const char* hex = "0123456789ABCDEF";
+      out += '%';
+      out += hex[(static_cast<unsigned char>(c) >> 4) & 15];
+      out += hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void GameIO::setDebugLine(std::function<void(const std::string&, const std::string&)> fn) {
+  debugLine() = std::move(fn);
+}
+
+void GameIO::save(const std::string& key, const Value& value, bool secure) {
+  try {
+    std::vector<uint8_t> data = encode(value);
+    if (!secure) {
+      try {
+        // The new file replaces the old one in a single step.
+        flash::storage::writeFileAtomic(keyFile(key)->path(), data);
+        return;
+      } catch (...) {
+        // Kept in the encrypted store instead.
+      }
+    }
+    EncryptedLocalStore::setItem(itemName(key), ByteArray(std::move(data)), false);
+  } catch (...) {
+  }
+}
+
+Value GameIO::load(const std::string& key, bool secure) {
+  if (!secure) {
+    try {
+      auto file = keyFile(key);
+      if (isPlainFile(*file))
+        if (auto data = flash::storage::readFile(file->path())) return decode(std::move(*data));
+    } catch (...) {
+    }
+  }
+  try {
+    if (auto item = EncryptedLocalStore::getItem(itemName(key))) return decode(item->bytes());
+  } catch (...) {
+  }
+  return Value::null();
+}
+
+bool GameIO::exists(const std::string& key, bool secure) {
+  if (!secure) {
+    try {
+      if (isPlainFile(*keyFile(key))) return true;
+    } catch (...) {
+    }
+  }
+  try {
+    return EncryptedLocalStore::getItem(itemName(key)) != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+
+void GameIO::remove(const std::string& key, bool secure) {
+  if (!secure) {
+    try {
+      auto file = keyFile(key);
+      if (file->exists()) {
+        file->deleteFile();
+        return;
+      }
+    } catch (...) {
+    }
+  }
+  try {
+    EncryptedLocalStore::removeItem(itemName(key));
+  } catch (...) {
+  }
+}
+
+bool GameIO::saveBytes(const std::string& name, const ByteArray& data, bool) {
+  try {
+    auto file = File::applicationStorageDirectory()->resolvePath(name);
+    flash::storage::writeFileAtomic(file->path(), data.bytes());
+#ifndef NDEBUG
+    if (debugLine()) debugLine()("file:", file->nativePath());
+#endif
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::shared_ptr<ByteArray> GameIO::loadBytes(const std::string& name, bool) {
+  try {
+    auto file = File::applicationStorageDirectory()->resolvePath(name);
+    if (!isPlainFile(*file)) return nullptr;
+    auto data = flash::storage::readFile(file->path());
+    if (!data) return nullptr;
+    return std::make_shared<ByteArray>(std::move(*data));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace quillhaven::core

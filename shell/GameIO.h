@@ -1,0 +1,35 @@
+#pragma once
+// Keyed persistence: single values under string keys, in small files of the
+// documents folder or in the encrypted store, and raw byte files of the
+// application's storage folder. No operation lets an error reach its caller.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Value.h"
+#include "platform/utils/ByteArray.h"
+
+namespace quillhaven::core {
+
+class GameIO {
+ public:
+  static constexpr const char* storagePrefix = "TVR2014";
+
+  static void save(const std::string& key, const flash::Value& value, bool secure);
+  // The stored value, or null.
+  static flash::Value load(const std::string& key, bool secure);
+  static void remove(const std::string& key, bool secure);
+  static bool exists(const std::string& key, bool secure);
+  static bool saveBytes(const std::string& name, const flash::utils::ByteArray& data, bool flag);
+  static std::shared_ptr<flash::utils::ByteArray> loadBytes(const std::string& name, bool flag);
+
+  // "TVR2014_" + key, with characters that could leave the folder encoded.
+  static std::string itemName(const std::string& key);
+
+  // Where saveBytes reports the file it wrote (the debug text panel, in
+  // debug builds only).
+  static void setDebugLine(std::function<void(const std::string&, const std::string&)> fn);
+};
+
+}  // namespace quillhaven::core

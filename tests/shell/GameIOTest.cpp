@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/core/Date.h"
+#include "platform/data/EncryptedLocalStore.h"
+#include "platform/storage/StorageFiles.h"
+#include "shell/GameIO.h"
+
+using flash::Value;
+using flash::utils::ByteArray;
+using quillhaven::core::GameIO;
+namespace fs = std::filesystem;
+
+namespace {
+
+class GameIOTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("mossgate-gameio-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    flash::storage::DataDirectory::set(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    flash::storage::DataDirectory::reset();
+  }
+  fs::path keyFile(const std::string& key) { return dir / "documents" / "TVR2014" / ("TVR2014_" + key); }
+  fs::path dir;
+};
+
+TEST_F(GameIOTest, ValuesComeBackAsTheyWereStored) {
+  auto bytes = std::make_shared<ByteArray>(std::vector<uint8_t>{1, 2, 3});
+  Value obj = Value::object({{"a", 1}, {"b", "two"}, {"c", Value::array({true, Value::null()})}});
+  struct Case {
+    const char* key;
+    Value value;
+    bool secure;
+  } cases[] = {{"S", Value("text"), false}, {"N", Value(2.5), true}, {"O", obj, false}, {"B", Value(bytes), true},
+               {"NUL", Value::null(), false}};
+  for (auto& c : cases) GameIO::save(c.key, c.value, c.secure);
+  for (auto& c : cases) {
+    Value got = GameIO::load(c.key, c.secure);
+    EXPECT_EQ(got.typeOf(), c.value.typeOf()) << c.key;
+    EXPECT_EQ(got.toString(), c.value.toString()) << c.key;
+    EXPECT_TRUE(GameIO::exists(c.key, c.secure)) << c.key;
+  }
+  EXPECT_EQ(GameIO::load("O", false).get("b").toString(), "two");
+  auto back = GameIO::load("B", true).as<ByteArray>();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->bytes(), bytes->bytes());
+  EXPECT_TRUE(fs::is_regular_file(keyFile("S")));  // plain keys are files named after the key
+  EXPECT_FALSE(fs::exists(keyFile("N")));          // secure keys are not
+}
+
+TEST_F(GameIOTest, FallbacksBetweenFilesAndTheEncryptedStore) {
+  EXPECT_TRUE(GameIO::load("never", false).isNull());
+  EXPECT_FALSE(GameIO::exists("never", false));
+
+  // A secure value is found by a plain read when no file exists; a secure read never reads files.
+  GameIO::save("k", Value("secret"), true);
+  EXPECT_EQ(GameIO::load("k", false).toString(), "secret");
+  GameIO::save("k", Value("plain"), false);
+  EXPECT_EQ(GameIO::load("k", false).toString(), "plain");
+  EXPECT_EQ(GameIO::load("k", true).toString(), "secret");
+  // Removing a plain key deletes only its file; the encrypted item shows through.
+  GameIO::remove("k", false);
+  EXPECT_EQ(GameIO::load("k", false).toString(), "secret");
+  GameIO::remove("k", false);
+  EXPECT_TRUE(GameIO::load("k", false).isNull());
+
+  // A folder where the file would be: the value goes to the encrypted store.
+  fs::create_directories(keyFile("dir"));
+  GameIO::save("dir", Value(7), false);
+  EXPECT_TRUE(GameIO::exists("dir", false));
+  EXPECT_EQ(GameIO::load("dir", false).toString(), "7");
+  EXPECT_TRUE(fs::is_directory(keyFile("dir")));
+
+  // Saving again replaces the file completely.
+  GameIO::save("long", Value(std::string(1000, 'x')), false);
+  GameIO::save("long", Value("y"), false);
+  EXPECT_EQ(GameIO::load("long", false).toString(), "y");
+}
+
+TEST_F(GameIOTest, KeysAndNamesStayInsideTheirFolders) {
+  GameIO::save("../../outside", Value("v"), false);
+  GameIO::save("a/b", Value("w"), false);
+  EXPECT_EQ(GameIO::load("../../outside", false).toString(), "v");
+  EXPECT_EQ(GameIO::load("a/b", false).toString(), "w");
+  // Every file is in one of the store's own folders.
+  for (auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    auto folder = e.path().parent_path().filename().string();
+    EXPECT_TRUE(folder == "TVR2014" || folder == "items" || folder == "encrypted") << e.path();
+  }
+  EXPECT_FALSE(GameIO::saveBytes("../escape.bin", ByteArray(std::vector<uint8_t>{1}), false));
+  EXPECT_FALSE(fs::exists(dir / "escape.bin"));
+}
+
+TEST_F(GameIOTest, RawBytes) {
+  EXPECT_TRUE(GameIO::saveBytes("empty.bin", ByteArray(), false));
+  auto empty = GameIO::loadBytes("empty.bin", false);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->length(), 0u);
+  EXPECT_TRUE(GameIO::saveBytes("data.bin", ByteArray(std::vector<uint8_t>{9, 8, 7}), true));
+  EXPECT_EQ(GameIO::loadBytes("data.bin", false)->bytes(), (std::vector<uint8_t>{9, 8, 7}));
+  EXPECT_EQ(GameIO::loadBytes("missing.bin", false), nullptr);
+}
+
+}  // namespace
