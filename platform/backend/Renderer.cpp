@@ -43,6 +43,20 @@ void setColor(cairo_t* cr, uint32_t rgb, double alpha) {
                         std::clamp(alpha, 0.0, 1.0));
 }
 
+// Where a rectangle of user space lands in device space; unlike
+// Matrix::transformRect, a line's zero-width bounds still count.
+Rectangle deviceRect(cairo_t* cr, const Rectangle& r) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  geom::BoundsBuilder bb;
+  for (auto [x, y] : {std::pair{r.x, r.y}, {r.right(), r.y}, {r.x, r.bottom()}, {r.right(), r.bottom()}}) {
+    double dx = x, dy = y;
+    cairo_matrix_transform_point(&m, &dx, &dy);
+    bb.add(dx, dy);
+  }
+  return {bb.minX, bb.minY, bb.maxX - bb.minX, bb.maxY - bb.minY};
+}
+
 // Clips to a rectangle of the context's device space, rounded out.
 void clipDevice(cairo_t* cr, const Rectangle& r) {
   cairo_save(cr);
@@ -390,11 +404,7 @@ void Renderer::Impl::drawLayered(cairo_t* cr, const DisplayObject& d, double alp
     drawBitmap(cr, *bitmap, alpha);
     return;
   }
-  Rectangle bounds = d.getBounds(nullptr);
-  if (bounds.isEmpty()) return;
-  cairo_matrix_t ctm;
-  cairo_get_matrix(cr, &ctm);
-  Rectangle device = fromCairo(ctm).transformRect(bounds);
+  Rectangle device = deviceRect(cr, d.getBounds(nullptr));
   cairo_save(cr);
   clipDevice(cr, {device.x - 2, device.y - 2, device.width + 4, device.height + 4});
   cairo_push_group(cr);
@@ -406,8 +416,6 @@ void Renderer::Impl::drawLayered(cairo_t* cr, const DisplayObject& d, double alp
 
 void Renderer::Impl::drawFiltered(cairo_t* cr, const DisplayObject& d, double alpha,
                                   const std::vector<std::shared_ptr<filters::BitmapFilter>>& list) {
-  Rectangle bounds = d.getBounds(nullptr);
-  if (bounds.isEmpty()) return;
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
   Matrix toDevice = fromCairo(ctm);
@@ -418,7 +426,7 @@ void Renderer::Impl::drawFiltered(cairo_t* cr, const DisplayObject& d, double al
   for (auto& f : list) reach += filterReach(*f, pixelsPerUnit);
 
   // The drawing's pixels, spread by the filters, within what can show.
-  Rectangle dev = toDevice.transformRect(bounds);
+  Rectangle dev = deviceRect(cr, d.getBounds(nullptr));
   Rectangle px{dev.x * dsx - reach - 1, dev.y * dsy - reach - 1, dev.width * dsx + 2 * reach + 2,
                dev.height * dsy + 2 * reach + 2};
   double cx0, cy0, cx1, cy1;
@@ -560,6 +568,8 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
 void Renderer::renderStage(cairo_t* cr, display::Stage& stage, double pixelScale) {
+  // A change made while drawing still asks for the next frame.
+  const uint64_t version = DisplayObject::renderVersion();
   impl_->cache.beginFrame();
   if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
   const double sw = stage.fullScreenWidth(), sh = stage.fullScreenHeight();
@@ -588,7 +598,7 @@ void Renderer::renderStage(cairo_t* cr, display::Stage& stage, double pixelScale
     impl_->drawStageContent(cr, stage);
   }
   cairo_restore(cr);
-  markDrawn();
+  impl_->drawnVersion = version;
 }
 
 void Renderer::renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix, double alpha,

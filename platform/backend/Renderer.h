@@ -47,9 +47,10 @@ class Renderer {
   bool needsRedraw() const;
   void markDrawn();
 
-  // The bitmap cache of vector art. Art is kept per scale step; entries unused
-  // for `maxIdleFrames` frames (renderStage calls) are dropped, and the least
-  // recently used ones while the cache is over `budgetBytes`.
+  // The bitmap cache of vector art (Shape and Sprite drawings, library art):
+  // a bitmap per piece of art and drawing scale (and sub-pixel phase when
+  // upright). Bitmaps unused for `maxIdleFrames` stage frames are dropped, and
+  // the least recently used ones while the cache is over `budgetBytes`.
   struct CacheStats {
     size_t entries = 0;
     size_t bytes = 0;

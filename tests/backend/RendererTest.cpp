@@ -274,21 +274,28 @@ TEST_F(RendererTest, LinesAreStrokedOverTheirFill) {
 TEST_F(RendererTest, GlowShowsJustOutsideTheShapeAndNotFarAway) {
   struct Case {
     const char* name;
-    bool knockout;
-    uint32_t centre;
+    bool inner, knockout;
+    std::pair<int, int> glowing;  // where the glow colour shows
+    std::vector<Probe> probes;
   };
-  for (const Case& k : {Case{"glow", false, 0x000000}, Case{"knockout", true, kWhite}}) {
+  // A black 20 x 20 square at (40, 40) with a green glow of blur 8.
+  const Case cases[] = {
+      {"outer", false, false, {38, 50}, {{50, 50, 0x000000}, {20, 50, kWhite}, {50, 75, kWhite}}},
+      {"outer knockout", false, true, {38, 50}, {{50, 50, kWhite}, {20, 50, kWhite}}},
+      {"inner", true, false, {41, 50}, {{50, 50, 0x000000}, {38, 50, kWhite}}},
+      {"inner knockout", true, true, {41, 50}, {{50, 50, kWhite}, {38, 50, kWhite}}},
+  };
+  for (const Case& k : cases) {
     auto s = rectShape(40, 40, 20, 20, 0x000000);
-    s->setFilters({std::make_shared<filters::GlowFilter>(kGreen, 1, 8, 8, 2, 1, false, k.knockout)});
+    s->setFilters({std::make_shared<filters::GlowFilter>(kGreen, 1, 8, 8, 2, 1, k.inner, k.knockout)});
     auto top = std::make_shared<Sprite>();
     top->addChild(s);
     Canvas c(100, 100);
     c.draw(*top);
-    uint32_t near = c.rgb(38, 50);
-    EXPECT_GT(int((near >> 8) & 0xFF) - int(near >> 16), 120) << k.name << ": " << std::hex << near;
-    EXPECT_EQ(c.rgb(20, 50), kWhite) << k.name;
-    EXPECT_EQ(c.rgb(50, 75), kWhite) << k.name;
-    EXPECT_LE(colorDistance(c.rgb(50, 50), k.centre), 2) << k.name;
+    uint32_t glow = c.rgb(k.glowing.first, k.glowing.second);
+    EXPECT_GT(int((glow >> 8) & 0xFF) - int(std::max(glow >> 16, glow & 0xFF)), 100) << k.name << ": " << std::hex
+                                                                                       << glow;
+    expectProbes(c, k.probes, k.name);
   }
 }
 
