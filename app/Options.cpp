@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "platform/system/DeviceProfile.h"
+#include "shell/GameConfig.h"
 
 namespace mossgate::app {
 
@@ -42,6 +43,8 @@ void addOptions(CLI::App& cli, Options& o) {
       });
   cli.add_flag("--fullscreen", o.fullscreen, "Start the window full screen (F11 toggles)");
   cli.add_option("--data-dir", o.dataDir, "Where saved data is kept")->type_name("DIR");
+  cli.add_option("--config-record", o.configRecord, "Read the configuration record FILE instead of the built-in one")
+      ->type_name("FILE");
 }
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, int& exitCode, std::ostream& out,
@@ -54,6 +57,14 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, int& exit
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e, out, err) == 0 ? 0 : 2;
     return std::nullopt;
+  }
+  if (options.configRecord) {
+    std::string error;
+    if (!quillhaven::core::GameConfig::useRecordFile(*options.configRecord, error)) {
+      err << "mossgate: " << error << "\n";
+      exitCode = 2;
+      return std::nullopt;
+    }
   }
   exitCode = 0;
   return options;

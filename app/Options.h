@@ -2,6 +2,7 @@
 // The command line:
 //   mossgate [--headless] [--replay FILE] [--frames N] [--screenshot FILE.png]
 //            [--device NAME] [--lang CODE] [--fullscreen] [--data-dir DIR]
+//            [--config-record FILE]
 // A new option is a field here and one line in addOptions().
 
 #include <iosfwd>
@@ -24,6 +25,7 @@ struct Options {
   bool fullscreen = false;           // the window starts full screen
   std::optional<std::string> screenshot;  // headless: a picture of the stage after `frames` frames
   std::string dataDir;               // where saved data lives; empty: the default place
+  std::optional<std::string> configRecord;  // a configuration record to read instead of the embedded one
 
   // No window: --headless, a replay or a screenshot.
   bool runsHeadless() const { return headless || replay.has_value() || screenshot.has_value(); }
@@ -37,6 +39,8 @@ void addOptions(CLI::App& cli, Options& options);
 
 // Parses the command line. Empty when the program should stop right away:
 // `exitCode` is then 0 (after --help) or 2 (a bad command line, explained on `err`).
+// A --config-record file is read here and becomes the record the game's
+// configuration reads; one that cannot be read is a bad command line.
 std::optional<Options> parseOptions(int argc, const char* const* argv, int& exitCode, std::ostream& out,
                                     std::ostream& err);
 

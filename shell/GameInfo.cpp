@@ -5,6 +5,7 @@
 #include "platform/core/RegExp.h"
 #include "platform/system/Capabilities.h"
 #include "platform/system/NativeApplication.h"
+#include "shell/GameConfig.h"
 #include "shell/vorn/DeviceInfo.h"
 
 namespace quillhaven::core {
@@ -22,6 +23,11 @@ Value GameInfo::descriptorField(const std::string& text, const std::string& patt
   auto m = re.exec(text);
   if (!m || m->groups.size() < 2 || !m->groups[1]) return Value::null();
   return Value(*m->groups[1]);
+}
+
+void GameInfo::init(const std::shared_ptr<flash::display::Stage>& s) {
+  auto& config = GameConfig::instance();
+  init(s, config.aspectRatio.value_or(""), config.scaleMode.value_or(""));
 }
 
 void GameInfo::init(const std::shared_ptr<flash::display::Stage>& s, const std::string& aspectRatio,

@@ -50,6 +50,20 @@ ClassInfo& MovieClip::classInfo() {
   return ci;
 }
 
+std::shared_ptr<ScriptObject> MovieClip::prototype() {
+  static std::shared_ptr<ScriptObject> proto = std::make_shared<ScriptObject>();
+  return proto;
+}
+
+Value MovieClip::getProperty(std::string_view name) {
+  Value v = Sprite::getProperty(name);
+  if (v.isUndefined() && !hasDynamic(name)) {
+    auto proto = prototype();
+    if (proto->hasDynamic(name)) return proto->getDynamic(name);
+  }
+  return v;
+}
+
 MovieClip::MovieClip() { constructed_ = true; }
 
 MovieClip::MovieClip(std::shared_ptr<const TimelineDef> def) : def_(std::move(def)) { constructTimeline(); }

@@ -64,6 +64,10 @@ class MovieClip : public Sprite {
   // Builds the children that the current frame places and this clip lacks.
   void constructFrameChildren();
 
+  // Properties every clip answers when it has none of its own name (the
+  // class's prototype object).
+  static std::shared_ptr<ScriptObject> prototype();
+
   // The runtime's broadcast of FRAME_CONSTRUCTED and EXIT_FRAME, and its run
   // of pending frame scripts below a clip, used by a goto from script.
   struct FrameHooks {
@@ -73,6 +77,9 @@ class MovieClip : public Sprite {
   static void setFrameHooks(FrameHooks hooks);
   // Plays a library sound that a frame starts (set by the runtime).
   static void setFrameSoundHook(std::function<void(const std::string& sound)> hook);
+
+ // Own properties first, then the prototype's.
+  Value getProperty(std::string_view name) override;
 
  private:
   int resolveFrame(const Value& frame) const;
