@@ -45,6 +45,7 @@ void addOptions(CLI::App& cli, Options& o) {
   cli.add_option("--data-dir", o.dataDir, "Where saved data is kept")->type_name("DIR");
   cli.add_option("--config-record", o.configRecord, "Read the configuration record FILE instead of the built-in one")
       ->type_name("FILE");
+  cli.add_flag("--demo", o.demo, "Run the runtime's small demonstration movie instead of the game");
 }
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, int& exitCode, std::ostream& out,

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <memory>
 
-#include "app/DemoTimeline.h"
+#include "app/GameStartup.h"
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "platform/backend/Renderer.h"
@@ -22,9 +22,7 @@ int main(int argc, char** argv) {
   profile.apply();
 
   auto& player = flash::runtime::Player::instance();
-  player.reset({700, 480, 30, profile.screenWidth, profile.screenHeight});
-  player.stage()->setColor(installDemoLibrary().backgroundColor);
-  player.setRoot(std::make_shared<DemoTimeline>());
+  startMovie(player, profile, *options);
   auto writeShot = [&player](const std::string& file) {
     return flash::backend::Renderer::instance().writeStagePNG(*player.stage(), file);
   };

@@ -378,8 +378,8 @@ TEST(MossgateBinary, RunsReplaysHeadless) {
     std::string args;
     int status;
   } cases[] = {
-      {"--headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/demo.replay", 0},
-      {"--headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/malformed.replay", 2},
+      {"--demo --headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/demo.replay", 0},
+      {"--demo --headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/malformed.replay", 2},
   };
   for (const auto& c : cases) {
     std::string command = std::string("\"") + MOSSGATE_BINARY + "\" " + c.args + " >/dev/null 2>&1";

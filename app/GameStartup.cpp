@@ -1,0 +1,38 @@
+#include "app/GameStartup.h"
+
+#include "app/DemoTimeline.h"
+#include "assets/Libraries.h"
+#include "game/MainTimeline.h"
+#include "platform/display/SymbolRegistry.h"
+#include "platform/library/LibraryLoader.h"
+#include "platform/storage/StorageFiles.h"
+#include "platform/system/NativeApplication.h"
+
+namespace mossgate::app {
+
+void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfile& profile, const Options& options) {
+  if (!options.dataDir.empty())
+    flash::storage::DataDirectory::set(options.dataDir);
+  else
+    flash::storage::DataDirectory::setDefaultFor(flash::desktop::NativeApplication::nativeApplication()->applicationID());
+
+  flash::library::LibraryInfo info;
+  std::shared_ptr<flash::display::MovieClip> root;
+  if (options.demo) {
+    info = installDemoLibrary();
+  } else {
+    info = flash::library::LibraryLoader::load(mossgate::assets::gameLibrary());
+    flash::display::SymbolRegistry::instance().defineClass(
+        Mossgate_fla::MainTimeline::kSymbol, [] { return std::make_shared<Mossgate_fla::MainTimeline>(); });
+  }
+  player.reset({info.width, info.height, info.frameRate,
+                profile.screenWidth, profile.screenHeight});
+  player.stage()->setColor(info.backgroundColor);
+  if (options.demo)
+    root = std::make_shared<DemoTimeline>();
+  else
+    root = std::make_shared<Mossgate_fla::MainTimeline>();
+  player.setRoot(root);
+}
+
+}  // namespace mossgate::app
