@@ -380,6 +380,9 @@ TEST(MossgateBinary, RunsReplaysHeadless) {
   } cases[] = {
       {"--demo --headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/demo.replay", 0},
       {"--demo --headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/malformed.replay", 2},
+      {"--headless --data-dir /tmp/mossgate-startup-test --replay " MOSSGATE_SOURCE_DIR
+       "/tests/fixtures/replays/startup.replay",
+       0},
   };
   for (const auto& c : cases) {
     std::string command = std::string("\"") + MOSSGATE_BINARY + "\" " + c.args + " >/dev/null 2>&1";

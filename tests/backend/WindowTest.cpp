@@ -86,7 +86,8 @@ TEST(MossgateBinary, WritesPicturesHeadless) {
       {"--headless --replay shots.replay", "from-replay.png"},  // relative to the current directory
   };
   for (const auto& c : cases) {
-    std::string command = "cd \"" + dir.string() + "\" && \"" MOSSGATE_BINARY "\" " + c.args + " >/dev/null 2>&1";
+    std::string command = "cd \"" + dir.string() + "\" && \"" MOSSGATE_BINARY "\" --data-dir data " + c.args +
+                          " >/dev/null 2>&1";
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), 0) << command;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,6 +98,27 @@ TEST_F(GameIOTest, KeysAndNamesStayInsideTheirFolders) {
   }
   EXPECT_FALSE(GameIO::saveBytes("../escape.bin", ByteArray(std::vector<uint8_t>{1}), false));
   EXPECT_FALSE(fs::exists(dir / "escape.bin"));
+}
+
+TEST_F(GameIOTest, AKilledSaveLeavesTheOldValueOrTheNew) {
+  const std::string a(2 << 20, 'a'), b(2 << 20, 'b');
+  for (bool secure : {false, true}) {
+    GameIO::save("torn", Value(a), secure);
+    for (int round = 0; round < 3; ++round) {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (int i = 0;; ++i) GameIO::save("torn", Value(i % 2 ? a : b), secure);
+      }
+      usleep(30000 + round * 20000);
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+      std::string got = GameIO::load("torn", secure).toString();
+      EXPECT_TRUE(got == a || got == b) << "secure=" << secure << " round " << round << ": " << got.size()
+                                        << " characters";
+    }
+  }
 }
 
 TEST_F(GameIOTest, RawBytes) {
