@@ -25,25 +25,6 @@ size_t charLength(std::string_view s, size_t i) {
 // UTF-16 units of a character of n UTF-8 bytes.
 size_t unitsOf(size_t n) { return n == 4 ? 2 : 1; }
 
-char32_t decode(std::string_view s, size_t i, size_t n) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (n == 1) return b;
-  char32_t cp = b & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return cp;
-}
-
-bool isSpace(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 // NaN as 0, else the whole part (infinities stay).
 double toInteger(double d) { return std::isnan(d) ? 0 : std::trunc(d); }
 
@@ -334,22 +315,6 @@ std::string toUpperCase(std::string_view s) {
   return out;
 }
 
-std::string trim(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size()) {
-    size_t n = charLength(s, b);
-    if (!isSpace(decode(s, b, n))) break;
-    b += n;
-  }
-  size_t e = s.size();
-  while (e > b) {
-    size_t start = e - 1;
-    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    size_t n = charLength(s, start);
-    if (start + n != e || !isSpace(decode(s, start, n))) break;
-    e = start;
-  }
-  return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(trimScriptSpace(s)); }
 
 }  // namespace flash

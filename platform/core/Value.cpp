@@ -51,18 +51,6 @@ bool isSpace(char32_t c) {
   }
 }
 
-std::string_view trimSpace(std::string_view s) {
-  size_t len = 0;
-  while (!s.empty() && isSpace(decodeAt(s, 0, len))) s.remove_prefix(len);
-  while (!s.empty()) {
-    size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    if (!isSpace(decodeAt(s, start, len)) || start + len != s.size()) break;
-    s.remove_suffix(len);
-  }
-  return s;
-}
-
 // String length in UTF-16 code units, as the language counts it.
 size_t utf16Length(std::string_view s) {
   size_t n = 0;
@@ -135,6 +123,19 @@ Value toPrimitive(const Value& v) {
 
 }  // namespace
 
+std::string_view trimScriptSpace(std::string_view s) {
+  size_t len = 0;
+  while (!s.empty() && isSpace(decodeAt(s, 0, len))) s.remove_prefix(len);
+  while (!s.empty()) {
+    size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    if (!isSpace(decodeAt(s, start, len)) || start + len != s.size()) break;
+    s.remove_suffix(len);
+  }
+  return s;
+}
+
+
 // ---- Free helpers ----
 
 std::string numberToString(double d) {
@@ -189,7 +190,7 @@ std::string numberToString(double d) {
 double stringToNumber(std::string_view text) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  std::string_view s = trimSpace(text);
+  std::string_view s = trimScriptSpace(text);
   if (s.empty()) return 0;
 
   // Hexadecimal integer (unsigned).

@@ -140,6 +140,8 @@ inline Array::Array(ValueList v) : items(std::move(v)) {}
 // Number formatting and parsing as the language does it.
 std::string numberToString(double d);
 double stringToNumber(std::string_view s);  // Number("...") rules
+// `s` without the language's white space and line terminators at either end.
+std::string_view trimScriptSpace(std::string_view s);
 int32_t doubleToInt32(double d);
 uint32_t doubleToUint32(double d);
 
