@@ -7,6 +7,7 @@
 #include "platform/library/LibraryLoader.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/system/NativeApplication.h"
+#include "shell/ShellWiring.h"
 
 namespace mossgate::app {
 
@@ -16,6 +17,7 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
   else
     flash::storage::DataDirectory::setDefaultFor(flash::desktop::NativeApplication::nativeApplication()->applicationID());
 
+  quillhaven::core::installShell();
   flash::library::LibraryInfo info;
   std::shared_ptr<flash::display::MovieClip> root;
   if (options.demo) {

@@ -30,7 +30,9 @@ Player& Player::instance() {
   return p;
 }
 
-Player::Player() {
+Player::Player() { reset(Options{}); }
+
+void Player::installHooks() {
   events::EventDispatcher::setBroadcastHook([this](events::EventDispatcher* d, const std::string& type, bool added) {
     if (added) {
       listening_.push_back({d, type});
@@ -46,10 +48,12 @@ Player::Player() {
     guard([&] { std::make_shared<media::Sound>(name)->play(); });
   });
   utils::Scheduler::instance().setErrorHandler([this](std::exception_ptr e) { reportUncaught(e); });
-  reset(Options{});
 }
 
 void Player::reset(const Options& o) {
+  // The runtime's hooks into the display list and the clock, again: a test
+  // may have replaced one.
+  installHooks();
   // Objects of the previous run may still be alive; they no longer receive broadcasts.
   listening_.clear();
   root_.reset();

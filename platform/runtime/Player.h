@@ -80,6 +80,7 @@ class Player {
 
  private:
   Player();
+  void installHooks();
   void broadcast(const char* type);
   void runScriptsBelow(display::DisplayObject& d);
   void updateHover();

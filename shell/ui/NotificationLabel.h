@@ -6,11 +6,11 @@
 //   NotificationLabel::instance().show("Wait", 0);        // until hide()
 //   NotificationLabel::instance().value();                // "Wait", null when hidden
 //
-// While it shows, the toast sits on the stage under the name
+// While it shows, the toast is a child of the stage named
 // "notificationLabel", so a replay reads its text by the path
-// `stage.notificationLabel.value` (undefined there while hidden, since the
-// label is off the stage then); `NotificationLabel.instance.value` reads it
-// through the class at any time.
+// `stage.notificationLabel.value`. A hidden toast is off the stage, so the
+// path does not resolve then; in C++ NotificationLabel::instance().value()
+// is null instead.
 
 #include <memory>
 
@@ -18,7 +18,6 @@
 #include "platform/display/Bitmap.h"
 #include "platform/utils/Timer.h"
 #include "shell/ui/SpriteBase.h"
-
 
 namespace quillhaven::core {
 
@@ -35,8 +34,6 @@ class NotificationLabel : public SpriteBase {
   // Drops the label (a fresh runtime, or a test).
   static void reset();
 
-  // Only instance() holds the key; any other key throws.
-  explicit NotificationLabel(const void* key);
   ~NotificationLabel() override;
 
   // Shows `text` for `duration` ms (below 1: until hide()). A second call
@@ -52,7 +49,7 @@ class NotificationLabel : public SpriteBase {
   void relayout() override;
 
  private:
-  static const char SINGLETON_KEY;
+  NotificationLabel();
   void build();
   void onHideTimer(flash::events::Event& e);
 

@@ -383,6 +383,9 @@ TEST(MossgateBinary, RunsReplaysHeadless) {
       {"--headless --data-dir /tmp/mossgate-startup-test --replay " MOSSGATE_SOURCE_DIR
        "/tests/fixtures/replays/startup.replay",
        0},
+      {"--headless --lang en --data-dir /tmp/mossgate-backkey-test --replay " MOSSGATE_SOURCE_DIR
+       "/tests/fixtures/replays/backkey.replay",
+       0},
   };
   for (const auto& c : cases) {
     std::string command = std::string("\"") + MOSSGATE_BINARY + "\" " + c.args + " >/dev/null 2>&1";

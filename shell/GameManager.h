@@ -1,0 +1,52 @@
+#pragma once
+// The controller on the game's root timeline: keeps the game hidden and
+// silent behind a start screen until the first "toPlayGame", decides when
+// the game is ready, starts the services 2000 ms after readiness, stores the
+// first-run and day marks, and turns pause and play requests into sound,
+// key overlay and ad switches.
+
+#include <functional>
+#include <memory>
+
+#include "platform/display/DisplayObject.h"
+#include "platform/events/EventDispatcher.h"
+#include "shell/GameEvent.h"
+#include "shell/initializer/IGameInitializer.h"
+
+namespace quillhaven::core {
+
+class GameManager : public flash::ScriptObject {
+  FLASH_CLASS()
+ public:
+  // Milliseconds since the epoch, for the first-run and day marks and the ad
+  // start date (the wall clock unless replaced, e.g. by a test).
+  static inline std::function<double()> clock;
+  static double now();
+
+  // `game` is the root timeline, which owns the manager. Starts at once.
+  explicit GameManager(flash::display::DisplayObject& game);
+  ~GameManager() override;
+
+  flash::display::DisplayObject& game;
+  std::shared_ptr<initializer::IGameInitializer> initializer;
+  // The on-screen key overlay, when configured (after the game is entered).
+  std::shared_ptr<flash::display::DisplayObject> keyboard;
+  bool entered() const { return _entered; }
+
+  void setGameIsReady();
+  void startServices();
+  void onGameStateEvent(flash::events::Event& event);
+  void onRemoteConfigComplete();
+
+ private:
+  void start();
+  void enterGame();
+  void storeRunMarks();
+  std::shared_ptr<flash::events::EventDispatcher> openButton_;
+  // Cleared with the manager, so that pending callbacks do nothing after it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool _entered = false;
+  bool remoteConfigHandled_ = false;
+};
+
+}  // namespace quillhaven::core
