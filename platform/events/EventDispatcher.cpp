@@ -7,8 +7,9 @@ namespace flash::events {
 
 namespace {
 std::function<void(EventDispatcher*, const std::string&, bool)>& broadcastHook() {
-  static std::function<void(EventDispatcher*, const std::string&, bool)> hook;
-  return hook;
+  // Never destroyed: dispatchers in static storage end after it would.
+  static auto* hook = new std::function<void(EventDispatcher*, const std::string&, bool)>;
+  return *hook;
 }
 }  // namespace
 

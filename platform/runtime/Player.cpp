@@ -26,8 +26,10 @@ using events::Event;
 using events::MouseEvent;
 
 Player& Player::instance() {
-  static Player p;
-  return p;
+  // Never destroyed: objects held by other static storage may still leave
+  // the display list, or stop listening, while the program exits.
+  static Player* p = new Player;
+  return *p;
 }
 
 Player::Player() { reset(Options{}); }

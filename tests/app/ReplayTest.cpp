@@ -380,6 +380,9 @@ TEST(MossgateBinary, RunsReplaysHeadless) {
   } cases[] = {
       {"--demo --headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/demo.replay", 0},
       {"--demo --headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/malformed.replay", 2},
+      {"--headless --lang zh-CN --data-dir /tmp/mossgate-toast-test --replay " MOSSGATE_SOURCE_DIR
+       "/tests/fixtures/replays/toast-zh.replay",
+       0},
       {"--headless --data-dir /tmp/mossgate-startup-test --replay " MOSSGATE_SOURCE_DIR
        "/tests/fixtures/replays/startup.replay",
        0},
