@@ -186,7 +186,9 @@ class Converter {
  private:
   Value convertObject(const json& j, const std::string& where) {
     if (j.size() == 1) {
-      const auto& [key, v] = *j.items().begin();
+      auto only = j.begin();
+      const std::string key = only.key();
+      const json& v = only.value();
       if (key == "date") return date(v, where);
       if (key == "base64") {
         if (!v.is_string()) fail(where, "\"base64\" takes a string");
