@@ -9,6 +9,7 @@
 #include "platform/text/TextFormat.h"
 #include "shell/GameConfig.h"
 #include "shell/GameInfo.h"
+#include "shell/ui/TextPicture.h"
 #include "shell/ui/UIBase.h"
 
 namespace quillhaven::core {
@@ -19,8 +20,6 @@ using flash::events::Listener;
 using flash::events::TimerEvent;
 
 namespace {
-constexpr double kRenderScale = 3;
-
 std::shared_ptr<NotificationLabel>& slot() {
   static std::shared_ptr<NotificationLabel> label;
   return label;
@@ -137,13 +136,7 @@ void NotificationLabel::build() {
   boxWidth = static_cast<int>(box->width());
   boxHeight = static_cast<int>(box->height());
 
-  auto data = std::make_shared<BitmapData>(static_cast<int>(box->width() * kRenderScale),
-                                           static_cast<int>(box->height() * kRenderScale), true, 0x00000000);
-  data->draw(*holder, flash::geom::Matrix{kRenderScale, 0, 0, kRenderScale, 0, 0}, true);
-
-  if (auto old = bitmap->bitmapData()) old->dispose();
-  bitmap->setBitmapData(data);
-  bitmap->setSmoothing(true);
+  paintTextPicture(*bitmap, *holder, box->width(), box->height());
 }
 
 void NotificationLabel::relayout() {

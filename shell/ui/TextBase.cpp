@@ -5,6 +5,7 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/Sprite.h"
 #include "platform/text/TextField.h"
+#include "shell/ui/TextPicture.h"
 
 namespace quillhaven::core {
 
@@ -14,9 +15,6 @@ using flash::text::TextField;
 using flash::text::TextFormat;
 
 namespace {
-// Text is drawn at three times its size and scaled down as a bitmap.
-constexpr double kRenderScale = 3;
-
 std::shared_ptr<Bitmap> emptyPicture() {
   return std::make_shared<Bitmap>(nullptr, flash::display::PixelSnapping::AUTO, false);
 }
@@ -64,14 +62,7 @@ void TextBase::build() {
   _textWidth = field->textWidth() + 6;
   _textHeight = field->textHeight() + 2;
 
-  auto data = std::make_shared<BitmapData>(static_cast<int>(_textWidth * kRenderScale),
-                                           static_cast<int>(_textHeight * kRenderScale), true, 0x00000000);
-  flash::geom::Matrix scale{kRenderScale, 0, 0, kRenderScale, 0, 0};
-  data->draw(*holder, scale, true);
-
-  if (auto old = bitmap->bitmapData()) old->dispose();
-  bitmap->setBitmapData(data);
-  bitmap->setSmoothing(true);
+  paintTextPicture(*bitmap, *holder, _textWidth, _textHeight);
   invalidate();
 }
 
