@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/display/SymbolRegistry.h"
+#include "platform/events/MouseEvent.h"
 #include "platform/utils/Scheduler.h"
 
 namespace flash::display {
@@ -233,6 +234,46 @@ void MovieClip::runPendingScript() {
     deferredGoto_.reset();
     gotoFrame(frame, play);
   }
+}
+
+}  // namespace flash::display
+
+namespace flash::display {
+
+bool MovieClip::hasLabel(const std::string& label) const {
+  if (!def_) return false;
+  for (const auto& l : def_->labels)
+    if (l.name == label) return true;
+  return false;
+}
+
+void MovieClip::setButtonMode(bool v) {
+  Sprite::setButtonMode(v);
+  if (!v || buttonStatesArmed_ || !hasLabel("_up")) return;
+  buttonStatesArmed_ = true;
+  addEventListener(events::MouseEvent::ROLL_OVER, events::Listener(this, &MovieClip::buttonStateOver));
+  addEventListener(events::MouseEvent::ROLL_OUT, events::Listener(this, &MovieClip::buttonStateOut));
+  addEventListener(events::MouseEvent::MOUSE_DOWN, events::Listener(this, &MovieClip::buttonStateDown));
+  addEventListener(events::MouseEvent::MOUSE_UP, events::Listener(this, &MovieClip::buttonStateUp));
+  gotoAndStop(Value("_up"));
+}
+
+void MovieClip::buttonStateOver(events::Event&) {
+  pointerOver_ = true;
+  if (buttonMode() && hasLabel("_over")) gotoAndStop(Value("_over"));
+}
+
+void MovieClip::buttonStateOut(events::Event&) {
+  pointerOver_ = false;
+  if (buttonMode()) gotoAndStop(Value("_up"));
+}
+
+void MovieClip::buttonStateDown(events::Event&) {
+  if (buttonMode() && hasLabel("_down")) gotoAndStop(Value("_down"));
+}
+
+void MovieClip::buttonStateUp(events::Event&) {
+  if (buttonMode()) gotoAndStop(Value(pointerOver_ && hasLabel("_over") ? "_over" : "_up"));
 }
 
 }  // namespace flash::display

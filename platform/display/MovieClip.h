@@ -47,6 +47,10 @@ class MovieClip : public Sprite {
   // function removes it.
   void addFrameScript(int index, std::function<void()> script);
 
+  // With buttonMode on, a clip whose timeline has the labels "_up", "_over"
+  // (and optionally "_down") shows them as the pointer rolls over and presses it.
+  void setButtonMode(bool v) override;
+
   // The document class's construction, run by the runtime after the root is
   // on the stage: by default just builds frame 1.
   virtual void rootConstruct() { constructTimeline(); }
@@ -99,6 +103,14 @@ class MovieClip : public Sprite {
   std::optional<std::pair<int, bool>> deferredGoto_;
   std::map<int, std::function<void()>> scripts_;
   int lastScriptedFrame_ = 0;
+ private:
+  bool hasLabel(const std::string& label) const;
+  void buttonStateOver(events::Event&);
+  void buttonStateOut(events::Event&);
+  void buttonStateDown(events::Event&);
+  void buttonStateUp(events::Event&);
+  bool buttonStatesArmed_ = false;
+  bool pointerOver_ = false;
 };
 
 }  // namespace flash::display

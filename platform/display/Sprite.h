@@ -13,7 +13,7 @@ class Sprite : public DisplayObjectContainer {
   Graphics& graphics() { return graphics_; }
   const Graphics& graphics() const { return graphics_; }
   bool buttonMode() const { return buttonMode_; }
-  void setButtonMode(bool v) { buttonMode_ = v; }
+  virtual void setButtonMode(bool v) { buttonMode_ = v; }
   bool useHandCursor() const { return useHandCursor_; }
   void setUseHandCursor(bool v) { useHandCursor_ = v; }
   std::shared_ptr<Sprite> hitArea() const { return hitArea_.lock(); }

@@ -613,7 +613,7 @@ class Packer {
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
       const std::string name = shown(fs::relative(f, dir_));
-      auto lines = readLines(f, name, problems_);
+      auto lines = withIncludes(readLines(f, name, problems_), f.parent_path(), 0);
       if (lines.empty()) {
         problems_.add({name, 0}, "empty file");
         continue;
@@ -624,6 +624,43 @@ class Packer {
       auto [it, fresh] = symbols_.emplace(sym->name, *sym);
       if (!fresh) problems_.add(sym->loc, "symbol '" + sym->name + "' is already defined at " + it->second.loc.str());
     }
+  }
+
+  // Splices "include FILE" lines: the file's lines take the include's place.
+  // FILE is relative to the including file and stays inside the library.
+  std::vector<Line> withIncludes(std::vector<Line> lines, const fs::path& base, int depth) {
+    std::vector<Line> out;
+    for (auto& line : lines) {
+      if (line.textLine || line.tokens.empty() || line.tokens[0] != "include") {
+        out.push_back(std::move(line));
+        continue;
+      }
+      if (line.tokens.size() != 2) {
+        problems_.add(line.loc, "usage: include FILE");
+        continue;
+      }
+      if (depth >= 8) {
+        problems_.add(line.loc, "includes nested too deeply");
+        continue;
+      }
+      fs::path target = (base / line.tokens[1]).lexically_normal();
+      fs::path rel = target.lexically_relative(dir_.lexically_normal());
+      if (rel.empty() || *rel.begin() == ".." || fs::path(line.tokens[1]).is_absolute()) {
+        problems_.add(line.loc, "file '" + line.tokens[1] + "' must be inside the library folder");
+        continue;
+      }
+      if (!fs::is_regular_file(target)) {
+        problems_.add(line.loc, "missing file '" + line.tokens[1] + "'");
+        continue;
+      }
+      if (target.extension() == ".sym") {
+        problems_.add(line.loc, "an included file must not end in .sym (it would be read as a symbol too)");
+        continue;
+      }
+      auto inner = withIncludes(readLines(target, shown(rel), problems_), target.parent_path(), depth + 1);
+      for (auto& l : inner) out.push_back(std::move(l));
+    }
+    return out;
   }
 
   const Symbol* find(const std::string& name) const {
