@@ -3,6 +3,7 @@
 #include "app/DemoTimeline.h"
 #include "assets/Libraries.h"
 #include "game/MainTimeline.h"
+#include "game/clips/GameClips.h"
 #include "platform/display/SymbolRegistry.h"
 #include "platform/library/LibraryLoader.h"
 #include "platform/storage/StorageFiles.h"
@@ -24,6 +25,7 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
     info = installDemoLibrary();
   } else {
     info = flash::library::LibraryLoader::load(mossgate::assets::gameLibrary());
+    Mossgate_fla::registerGameClips();
     flash::display::SymbolRegistry::instance().defineClass(
         Mossgate_fla::MainTimeline::kSymbol, [] { return std::make_shared<Mossgate_fla::MainTimeline>(); });
   }

@@ -6,6 +6,7 @@
 #include "app/GameStartup.h"
 #include "app/Options.h"
 #include "app/Replay.h"
+#include "game/Var.h"
 #include "platform/backend/Renderer.h"
 #include "platform/backend/Window.h"
 #include "platform/runtime/Player.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     return flash::backend::Renderer::instance().writeStagePNG(*player.stage(), file);
   };
   ReplayRunner::setShotWriter(writeShot);
+  ReplayRunner::setVarLookup([](std::string_view name) { return Mossgate_fla::Var::get(name); });
 
   if (!options->runsHeadless()) {
     flash::backend::WindowOptions window;
