@@ -102,6 +102,9 @@ void MainTimeline::inv_fun(const MovieClipPtr& item) {
 }
 
 void MainTimeline::inv_fun1(const MovieClipPtr& item) {
+  // The flight's tweens end on a frame, which may come after this timer: they
+  // must not move or fade the item once it sits in its slot.
+  TweenLite::killTweensOf(item);
   item->setAlpha(1);
   mouse_enable_fun();
   if (gameEnd) {
