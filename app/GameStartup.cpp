@@ -1,5 +1,7 @@
 #include "app/GameStartup.h"
 
+#include <iostream>
+
 #include "app/DemoTimeline.h"
 #include "assets/Libraries.h"
 #include "game/MainTimeline.h"
@@ -8,6 +10,8 @@
 #include "platform/library/LibraryLoader.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/system/NativeApplication.h"
+#include "shell/GameConfig.h"
+#include "shell/GameRemoteConfig.h"
 #include "shell/ShellWiring.h"
 
 namespace mossgate::app {
@@ -18,6 +22,11 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
   else
     flash::storage::DataDirectory::setDefaultFor(flash::desktop::NativeApplication::nativeApplication()->applicationID());
 
+  if (options.remoteConfig) {
+    // In place of the record's address; what the download does goes to stderr.
+    quillhaven::core::GameConfig::instance().remoteConfigUrl = *options.remoteConfig;
+    quillhaven::core::GameRemoteConfig::log = [](const std::string& line) { std::cerr << line << std::endl; };
+  }
   quillhaven::core::installShell();
   flash::library::LibraryInfo info;
   std::shared_ptr<flash::display::MovieClip> root;

@@ -45,6 +45,20 @@ void addOptions(CLI::App& cli, Options& o) {
   cli.add_option("--data-dir", o.dataDir, "Where saved data is kept")->type_name("DIR");
   cli.add_option("--config-record", o.configRecord, "Read the configuration record FILE instead of the built-in one")
       ->type_name("FILE");
+  cli.add_option("--remote-config", o.remoteConfig,
+                 "Download the remote configuration from URL (http or https) instead of the record's address, "
+                 "and report on stderr what it does")
+      ->type_name("URL")
+      ->check([](const std::string& url) -> std::string {
+        std::string scheme;
+        for (char ch : url.substr(0, url.find("://")))
+          scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const size_t rest = scheme.size() + 3;
+        if ((scheme != "http" && scheme != "https") || url.size() <= rest) return "an http:// or https:// address";
+        for (char ch : url)
+          if (static_cast<unsigned char>(ch) <= ' ' || ch == 0x7F) return "an address without spaces or control characters";
+        return "";
+      });
   cli.add_flag("--demo", o.demo, "Run the runtime's small demonstration movie instead of the game");
 }
 

@@ -2,7 +2,7 @@
 // The command line:
 //   mossgate [--headless] [--replay FILE] [--frames N] [--screenshot FILE.png]
 //            [--device NAME] [--lang CODE] [--fullscreen] [--data-dir DIR]
-//            [--config-record FILE] [--demo]
+//            [--config-record FILE] [--remote-config URL] [--demo]
 // A new option is a field here and one line in addOptions().
 
 #include <iosfwd>
@@ -26,6 +26,7 @@ struct Options {
   std::optional<std::string> screenshot;  // headless: a picture of the stage after `frames` frames
   std::string dataDir;               // where saved data lives; empty: the default place
   std::optional<std::string> configRecord;  // a configuration record to read instead of the embedded one
+  std::optional<std::string> remoteConfig;  // the remote configuration's address instead of the record's
   bool demo = false;                 // run the runtime's demonstration movie instead of the game
 
   // No window: --headless, a replay or a screenshot.

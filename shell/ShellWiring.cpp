@@ -1,3 +1,7 @@
+#include "shell/GameOpenAPI.h"
+#include "shell/GameRemoteConfig.h"
+#include "shell/GameUtils.h"
+#include "shell/proxy/ProxyDescriptors.h"
 #include "shell/ShellWiring.h"
 
 #include "platform/display/DisplayObjectContainer.h"
@@ -48,6 +52,11 @@ void installShell() {
                            // From wherever it was put.
                            if (auto parent = c->parent()) parent->removeChild(c);
                          }});
+  // The services built so far plug into their hooks.
+  installAnalytics();
+  installRemoteConfig();
+  installOpenApi();
+  installProxies();
 }
 
 }  // namespace quillhaven::core

@@ -13,6 +13,7 @@
 #include "platform/backend/Renderer.h"
 #include "platform/display/DisplayObject.h"
 #include "platform/media/SoundMixer.h"
+#include "platform/net/NavigateToURL.h"
 #include "platform/runtime/Player.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/system/NativeApplication.h"
@@ -429,6 +430,7 @@ class WindowRun {
 
 int runWindow(const WindowOptions& options) {
   Player& player = options.player ? *options.player : Player::instance();
+  flash::net::OpenLinksInBrowser openLinks;  // links open in the desktop's browser while the window runs
   WindowRun run(options, player);
   return run.run();
 }

@@ -1,0 +1,138 @@
+#include "platform/net/NavigateToURL.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "platform/net/URLVariables.h"
+#include "platform/utils/ByteArray.h"
+
+extern char** environ;
+
+namespace flash::net {
+
+namespace {
+
+std::mutex gMutex;
+std::vector<std::string> gNavigated;
+std::atomic<bool> gOpens{false};
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The address to open, or "" when it must not be opened: only http and
+// https with a host, no control characters; spaces are escaped.
+std::string acceptable(const std::string& url) {
+  size_t rest;
+  if (startsWithNoCase(url, "http://")) {
+    rest = 7;
+  } else if (startsWithNoCase(url, "https://")) {
+    rest = 8;
+  } else {
+    return {};
+  }
+  if (url.size() <= rest || url[rest] == '/') return {};
+  std::string out;
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7f) return {};
+    if (c == ' ') {
+      out += "%20";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// For the log: control characters shown as '?'.
+std::string printable(const std::string& s) {
+  std::string out = s;
+  for (auto& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return out;
+}
+
+void open(const std::string& url) {
+  // No shell: the opener gets the address as its one argument.
+  char program[] = "xdg-open";
+  std::string arg = url;
+  char* argv[] = {program, arg.data(), nullptr};
+  pid_t pid = 0;
+  int err = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+  if (err != 0) {
+    std::cerr << "mossgate: cannot start xdg-open for " << url << ": " << std::strerror(err) << "\n";
+    return;
+  }
+  // The opener usually returns at once; reap it without making the caller wait.
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
+bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string& /*window*/) {
+  if (!request) {
+    std::cerr << "mossgate: navigateToURL without a request; nothing opened\n";
+    return false;
+  }
+  std::string url = acceptable(request->url);
+  if (url.empty()) {
+    std::cerr << "mossgate: navigateToURL refused '" << printable(request->url) << "' (only http and https addresses open)\n";
+    return false;
+  }
+  std::string method = request->method;
+  for (auto& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (method != URLRequestMethod::POST && !request->data.isNullish()) {
+    std::string query;
+    if (auto object = request->data.as<ScriptObject>()) {
+      if (!request->data.as<utils::ByteArray>()) query = object->toString();
+    } else {
+      query = request->data.toString();
+    }
+    if (!query.empty()) {
+      std::string withQuery = url;
+      size_t hash = withQuery.find('#');
+      std::string fragment = hash == std::string::npos ? "" : withQuery.substr(hash);
+      if (hash != std::string::npos) withQuery.erase(hash);
+      withQuery += (withQuery.find('?') == std::string::npos ? '?' : '&') + query + fragment;
+      url = acceptable(withQuery);
+      if (url.empty()) {
+        std::cerr << "mossgate: navigateToURL refused '" << printable(withQuery) << "' (control characters in the query)\n";
+        return false;
+      }
+    }
+  }
+  {
+    std::lock_guard lock(gMutex);
+    gNavigated.push_back(url);
+  }
+  if (gOpens) open(url);
+  return true;
+}
+
+std::vector<std::string> navigatedURLs() {
+  std::lock_guard lock(gMutex);
+  return gNavigated;
+}
+
+void clearNavigatedURLs() {
+  std::lock_guard lock(gMutex);
+  gNavigated.clear();
+}
+
+void setNavigateOpensBrowser(bool open) { gOpens = open; }
+bool navigateOpensBrowser() { return gOpens; }
+
+}  // namespace flash::net

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/events/ErrorEvent.h"
+#include "platform/events/HTTPStatusEvent.h"
+#include "platform/net/NavigateToURL.h"
+#include "platform/net/URLLoader.h"
+#include "platform/net/URLVariables.h"
+#include "platform/utils/ByteArray.h"
+#include "tests/support/DevServerFixture.h"
+
+using flash::Value;
+using flash::events::Event;
+using flash::events::HTTPStatusEvent;
+using flash::events::IOErrorEvent;
+using flash::events::Listener;
+using flash::events::SecurityErrorEvent;
+using flash::net::URLLoader;
+using flash::net::URLRequest;
+using flash::net::URLVariables;
+
+namespace {
+
+// What a loader reported, in order.
+struct Outcome {
+  std::vector<std::string> events;
+  int status = -1;
+  std::string errorText;
+  bool finished() const {
+    return !events.empty() && events.back() != HTTPStatusEvent::HTTP_STATUS;
+  }
+  std::string last() const { return events.empty() ? "" : events.back(); }
+};
+
+void record(URLLoader& loader, Outcome& out) {
+  auto onAny = Listener::fromFunction([&out](Event& e) {
+    out.events.push_back(e.type());
+    if (auto* s = dynamic_cast<HTTPStatusEvent*>(&e)) out.status = s->status;
+    if (auto* err = dynamic_cast<flash::events::ErrorEvent*>(&e)) out.errorText = err->text;
+  });
+  for (const char* type : {Event::COMPLETE, IOErrorEvent::IO_ERROR, SecurityErrorEvent::SECURITY_ERROR,
+                           HTTPStatusEvent::HTTP_STATUS}) {
+    loader.addEventListener(type, onAny);
+  }
+}
+
+class URLLoaderTest : public mossgate::testing::DevServerFixture {
+ protected:
+  // Loads `url` and runs frames until the loader reported its end.
+  Outcome fetch(const std::shared_ptr<URLLoader>& loader, const std::shared_ptr<URLRequest>& request) {
+    Outcome out;
+    record(*loader, out);
+    loader->load(request);
+    EXPECT_TRUE(runUntil([&] { return out.finished(); })) << request->url;
+    return out;
+  }
+  Outcome fetch(const std::string& url) { return fetch(URLLoader::make(), URLRequest::make(url)); }
+};
+
+TEST_F(URLLoaderTest, ReplyArrivesAsTextInAFrameAfterLoad) {
+  const std::string body = "<config a=\"1\">héllo</config>";
+  writeFile("remote/config.xml", body);
+  auto loader = URLLoader::make();
+  Outcome out;
+  record(*loader, out);
+  loader->load(URLRequest::make(server->url("/remote/config.xml")));
+  EXPECT_TRUE(out.events.empty());  // nothing from inside load()
+  EXPECT_TRUE(loader->loading());
+  ASSERT_TRUE(runUntil([&] { return out.finished(); }));
+  EXPECT_EQ(out.events, (std::vector<std::string>{HTTPStatusEvent::HTTP_STATUS, Event::COMPLETE}));
+  EXPECT_EQ(out.status, 200);
+  EXPECT_EQ(loader->data.toString(), body);
+  EXPECT_EQ(loader->bytesTotal, static_cast<double>(body.size()));
+  EXPECT_FALSE(loader->loading());
+  EXPECT_EQ(URLLoader::activeCount(), 0u);
+  EXPECT_EQ(server->requests(), std::vector<std::string>{"GET /remote/config.xml"});
+}
+
+TEST_F(URLLoaderTest, FailuresAreIOErrors) {
+  writeFile("slow.xml", "<slow/>");
+  writeFile("big.bin", std::string(64 * 1024, 'x'));
+  int closedPort;
+  {
+    mossgate::devserver::DevServer other(root);
+    closedPort = other.start();
+  }  // stopped: nothing listens there now
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string path;
+    int status;  // in HTTP_STATUS; -1: not checked
+  } cases[] = {
+      {"missing file", [] {}, "/nothing-here.xml", 404},
+      {"server error", [this] { server->fail("/broken.xml", 500); }, "/broken.xml", 500},
+      {"forbidden", [this] { server->fail("/secret.xml", 403); }, "/secret.xml", 403},
+      {"slow reply",
+       [this] {
+         server->delay("/slow.xml", 2000);
+         URLLoader::setTotalTimeoutMs(100);
+       },
+       "/slow.xml", 0},
+      {"oversize file", [] { URLLoader::setMaxBytes(1000); }, "/big.bin", -1},
+      {"oversize garbage",
+       [this] {
+         server->garbage("/junk", 5000);
+         URLLoader::setMaxBytes(1000);
+       },
+       "/junk", -1},
+  };
+  for (auto& c : cases) {
+    URLLoader::resetLimits();
+    c.arrange();
+    auto out = fetch(server->url(c.path));
+    EXPECT_EQ(out.last(), IOErrorEvent::IO_ERROR) << c.name;
+    EXPECT_EQ(std::count(out.events.begin(), out.events.end(), Event::COMPLETE), 0) << c.name;
+    if (c.status >= 0) {
+      EXPECT_EQ(out.status, c.status) << c.name;
+    }
+    EXPECT_NE(out.errorText.find("#2032"), std::string::npos) << c.name << ": " << out.errorText;
+  }
+  URLLoader::resetLimits();
+  auto refused = fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/x.xml");
+  EXPECT_EQ(refused.last(), IOErrorEvent::IO_ERROR);
+  EXPECT_EQ(refused.status, 0);
+}
+
+TEST_F(URLLoaderTest, DataFormats) {
+  server->garbage("/junk", 4096);
+  auto binary = URLLoader::make();
+  binary->dataFormat = flash::net::URLLoaderDataFormat::BINARY;
+  ASSERT_EQ(fetch(binary, URLRequest::make(server->url("/junk"))).last(), Event::COMPLETE);
+  auto bytes = binary->data.as<flash::utils::ByteArray>();
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->length(), 4096u);
+
+  server->reply("/vars", "a=1&b=two%20words", "text/plain");
+  auto vars = URLLoader::make();
+  vars->dataFormat = flash::net::URLLoaderDataFormat::VARIABLES;
+  ASSERT_EQ(fetch(vars, URLRequest::make(server->url("/vars"))).last(), Event::COMPLETE);
+  auto decoded = vars->data.as<URLVariables>();
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->getProperty("b").toString(), "two words");
+
+  server->reply("/not-vars", "<xml/>", "text/xml");
+  auto bad = URLLoader::make();
+  bad->dataFormat = flash::net::URLLoaderDataFormat::VARIABLES;
+  EXPECT_EQ(fetch(bad, URLRequest::make(server->url("/not-vars"))).last(), IOErrorEvent::IO_ERROR);
+}
+
+TEST_F(URLLoaderTest, OnlyHttpAndHttpsAreLoaded) {
+  writeFile("a.xml", "<a/>");
+  const std::string target = (root / "a.xml").string();
+  for (std::string url : {"file://" + target, std::string("FILE://") + target, std::string("ftp://127.0.0.1/a.xml"),
+                          std::string("data:text/plain,hello"), std::string("javascript:alert(1)")}) {
+    auto loader = URLLoader::make();
+    auto out = fetch(loader, URLRequest::make(url));
+    EXPECT_EQ(out.events, std::vector<std::string>{SecurityErrorEvent::SECURITY_ERROR}) << url;
+    EXPECT_TRUE(loader->data.isUndefined()) << url;
+  }
+  // Without a scheme there is nothing to load.
+  EXPECT_EQ(fetch("a.xml").last(), IOErrorEvent::IO_ERROR);
+  EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(URLLoaderTest, RequestDataGoesIntoTheQueryOrTheBody) {
+  auto vars = URLVariables::make();
+  vars->setDynamic("id", Value("7"));
+  vars->setDynamic("name", Value("two words"));
+  auto get = URLRequest::make(server->url("/q?x=1"));
+  get->data = vars;
+  fetch(URLLoader::make(), get);
+  auto post = URLRequest::make(server->url("/p"));
+  post->method = flash::net::URLRequestMethod::POST;
+  post->data = vars;
+  fetch(URLLoader::make(), post);
+  EXPECT_EQ(server->requests(), (std::vector<std::string>{"GET /q?x=1&id=7&name=two%20words", "POST /p"}));
+}
+
+TEST_F(URLLoaderTest, ClosedLoadersAndThoseOfAnEndedRunReportNothing) {
+  writeFile("a.xml", "<a/>");
+  server->delay("/a.xml", 100);
+  auto closed = URLLoader::make();
+  auto ofOldRun = URLLoader::make();
+  Outcome closedOut, oldRunOut;
+  record(*closed, closedOut);
+  record(*ofOldRun, oldRunOut);
+  closed->load(URLRequest::make(server->url("/a.xml")));
+  ofOldRun->load(URLRequest::make(server->url("/a.xml")));
+  closed->close();
+  EXPECT_FALSE(closed->loading());
+  flash::runtime::Player::instance().reset();
+  EXPECT_FALSE(ofOldRun->loading());
+  EXPECT_EQ(URLLoader::activeCount(), 0u);
+  // A later, slower transfer of the same server ends after those would have.
+  server->delay("/b.xml", 400);
+  writeFile("b.xml", "<b/>");
+  auto control = fetch(server->url("/b.xml"));
+  EXPECT_EQ(control.last(), Event::COMPLETE);
+  EXPECT_TRUE(closedOut.events.empty());
+  EXPECT_TRUE(oldRunOut.events.empty());
+  EXPECT_TRUE(closed->data.isUndefined());
+}
+
+TEST_F(URLLoaderTest, UnheldLoaderStillDelivers) {
+  writeFile("a.xml", "<a/>");
+  std::string got;
+  {
+    auto loader = URLLoader::make();
+    loader->addEventListener(Event::COMPLETE, Listener::fromFunction([&got](Event& e) {
+                               got = e.currentTargetAs<URLLoader>()->data.toString();
+                             }));
+    loader->load(URLRequest::make(server->url("/a.xml")));
+  }
+  ASSERT_TRUE(runUntil([&] { return !got.empty(); }));
+  EXPECT_EQ(got, "<a/>");
+}
+
+TEST(URLVariablesTest, DecodeTable) {
+  struct Case {
+    const char* source;
+    std::vector<std::pair<std::string, std::string>> pairs;  // name, String(value)
+  } cases[] = {
+      {"a=1&b=2", {{"a", "1"}, {"b", "2"}}},
+      {"name=two+words%21", {{"name", "two words!"}}},
+      {"a=&b=x", {{"a", ""}, {"b", "x"}}},
+      {"a=1&&b=2&", {{"a", "1"}, {"b", "2"}}},
+      {"a=x=y", {{"a", "x=y"}}},
+      {"a=1&a=2&a=3", {{"a", "1,2,3"}}},
+      {"%E4%BD%A0=%e5%a5%bd", {{"\xE4\xBD\xA0", "\xE5\xA5\xBD"}}},
+  };
+  for (auto& c : cases) {
+    URLVariables v(c.source);
+    ASSERT_EQ(v.dynamicProperties().size(), c.pairs.size()) << c.source;
+    for (size_t i = 0; i < c.pairs.size(); ++i) {
+      EXPECT_EQ(v.dynamicProperties()[i].first, c.pairs[i].first) << c.source;
+      EXPECT_EQ(v.dynamicProperties()[i].second.toString(), c.pairs[i].second) << c.source;
+    }
+  }
+  EXPECT_TRUE(URLVariables("a=1&a=2").getProperty("a").isArray());
+  for (const char* bad : {"abc", "=1", "a=%G1", "a=%4", "a=1&b"}) {
+    URLVariables v;
+    try {
+      v.decode(bad);
+      ADD_FAILURE() << bad << " decoded";
+    } catch (const flash::Error& e) {
+      EXPECT_EQ(e.errorID(), 2101) << bad;
+    }
+    EXPECT_TRUE(v.dynamicProperties().empty()) << bad;  // nothing half-added
+  }
+}
+
+TEST(URLVariablesTest, EncodeTableAndRoundTrip) {
+  struct Case {
+    std::vector<std::pair<std::string, Value>> props;
+    const char* encoded;
+  } cases[] = {
+      {{{"a", Value("1")}, {"b", Value(2.5)}}, "a=1&b=2.5"},
+      {{{"q", Value("two words&more=yes")}}, "q=two%20words%26more%3Dyes"},
+      {{{"k y", Value("\xC3\xBC~._-")}}, "k%20y=%C3%BC~._-"},
+      {{{"list", Value::array({Value("x"), Value(1)})}}, "list=x&list=1"},
+      {{{"empty", Value("")}, {"none", Value::null()}}, "empty=&none="},
+  };
+  for (auto& c : cases) {
+    URLVariables v;
+    for (auto& [name, value] : c.props) v.setDynamic(name, value);
+    EXPECT_EQ(v.toString(), c.encoded);
+    URLVariables back(v.toString());
+    EXPECT_EQ(back.toString(), c.encoded);
+  }
+}
+
+TEST(NavigateToURLTest, OpensOnlyHttpAndHttpsAndRecordsThem) {
+  flash::net::setNavigateOpensBrowser(false);
+  flash::net::clearNavigatedURLs();
+  struct Case {
+    const char* url;
+    bool accepted;
+  } cases[] = {
+      {"http://example.com/more", true},
+      {"HTTPS://example.com/a?b=1#c", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com/x", false},
+      {"mailto:someone@example.com", false},
+      {"http:///no-host", false},
+      {"http://example.com/a\nb", false},
+      {"-h", false},
+      {"", false},
+  };
+  std::vector<std::string> expected;
+  for (auto& c : cases) {
+    EXPECT_EQ(flash::net::navigateToURL(URLRequest::make(c.url), "_blank"), c.accepted) << c.url;
+    if (c.accepted) expected.push_back(c.url);
+  }
+  auto withVars = URLRequest::make("https://example.com/page");
+  auto vars = URLVariables::make();
+  vars->setDynamic("id", Value("a b"));
+  withVars->data = vars;
+  EXPECT_TRUE(flash::net::navigateToURL(withVars));
+  expected.push_back("https://example.com/page?id=a%20b");
+  EXPECT_EQ(flash::net::navigatedURLs(), expected);
+  flash::net::clearNavigatedURLs();
+}
+
+}  // namespace

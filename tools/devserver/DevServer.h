@@ -1,0 +1,55 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 for tests and for trying the game against
+// a remote configuration: it serves the files under a root folder and can be
+// told to fail, delay, garble or replace the reply for a path.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mossgate::devserver {
+
+class DevServer {
+ public:
+  explicit DevServer(std::filesystem::path root);
+  ~DevServer();
+  DevServer(const DevServer&) = delete;
+  DevServer& operator=(const DevServer&) = delete;
+
+  // Listens on 127.0.0.1:port (0: any free port) on a thread of its own.
+  // Returns the port; throws std::runtime_error when it cannot listen.
+  int start(int port = 0);
+  // Stops listening and waits for the thread (also done by the destructor).
+  void stop();
+  int port() const;
+
+  // "http://127.0.0.1:PORT" + path (path starts with '/').
+  std::string url(const std::string& path) const;
+
+  // Rules for a path (exact match, without the query). A later rule of the
+  // same kind replaces the earlier one.
+  // Replies `status` with a short text body.
+  void fail(const std::string& path, int status = 500);
+  // Waits `ms` before replying (in steps, so stop() is not held up long).
+  void delay(const std::string& path, double ms);
+  // Replies 200 with `bytes` bytes of random binary data.
+  void garbage(const std::string& path, size_t bytes);
+  // Replies 200 with `body`, whatever the folder holds.
+  void reply(const std::string& path, std::string body, std::string contentType = "text/xml");
+  // Drops every rule for the path (or all rules).
+  void clear(const std::string& path);
+  void clearAll();
+
+  // Requests seen, oldest first, as "METHOD /path?query".
+  std::vector<std::string> requests() const;
+  void clearRequests();
+
+ private:
+  struct Impl;
+  // Shared with the server's thread, which may outlive a stop() that gave up waiting.
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace mossgate::devserver

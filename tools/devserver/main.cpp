@@ -1,0 +1,53 @@
+// devserver: serves a folder over HTTP on 127.0.0.1, for trying the game
+// against a remote configuration.
+//
+//   devserver DIR [--port N] [--fail PATH]... [--delay PATH MS]...
+//
+// --fail PATH answers 500 for PATH; --delay PATH MS waits MS milliseconds
+// before answering PATH. Runs until interrupted (Ctrl-C).
+
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "tools/devserver/DevServer.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Serves a folder over HTTP on 127.0.0.1."};
+  std::string dir;
+  int port = 8080;
+  std::vector<std::string> failing;
+  std::vector<std::pair<std::string, double>> delays;
+  app.add_option("DIR", dir, "the folder to serve")->required()->check(CLI::ExistingDirectory);
+  app.add_option("--port", port, "the port (0: any free one)")->check(CLI::Range(0, 65535));
+  app.add_option("--fail", failing, "answer 500 for PATH")->type_name("PATH");
+  app.add_option("--delay", delays, "wait MS milliseconds before answering PATH")->type_name("PATH MS");
+  CLI11_PARSE(app, argc, argv);
+
+  // The server's threads inherit the blocked signals; the main thread waits for them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  mossgate::devserver::DevServer server(std::filesystem::absolute(dir));
+  for (const auto& path : failing) server.fail(path);
+  for (const auto& [path, ms] : delays) server.delay(path, ms);
+  try {
+    server.start(port);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  std::cout << "devserver: serving " << dir << " at " << server.url("/") << std::endl;
+
+  int received = 0;
+  sigwait(&signals, &received);
+  server.stop();
+  return 0;
+}
