@@ -1,5 +1,7 @@
 #include "shell/GameManager.h"
 
+#include "shell/GameRemoteConfig.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -202,7 +204,8 @@ void GameManager::onRemoteConfigComplete() {
   if (remoteConfigHandled_) return;
   remoteConfigHandled_ = true;
   if (GameConfig::instance().isTV) return;
-  if (ShellHooks::startTapPacing) ShellHooks::startTapPacing();
+  const auto& remote = GameRemoteConfig::instance();
+  if (!remote.clickAdOrder.empty() && ShellHooks::startTapPacing) ShellHooks::startTapPacing();
   if (ShellHooks::requestPages) {
     ShellHooks::requestPages("moreGames");
     ShellHooks::requestPages("appWall");
@@ -214,7 +217,8 @@ void GameManager::onRemoteConfigComplete() {
       openButton_->addEventListener(GameEvent::TO_PLAY, Listener(this, &GameManager::onGameStateEvent));
     }
   }
-  if (ShellHooks::loadOpenButtonIcon) ShellHooks::loadOpenButtonIcon();
+  if (remote.storeLogoUrl && !remote.storeLogoUrl->empty() && ShellHooks::loadOpenButtonIcon)
+    ShellHooks::loadOpenButtonIcon();
 }
 
 }  // namespace quillhaven::core

@@ -14,6 +14,7 @@
 #include "shell/GameIO.h"
 #include "shell/GameInfo.h"
 #include "shell/GameManager.h"
+#include "shell/GameRemoteConfig.h"
 #include "shell/GameSystemManager.h"
 #include "shell/ShellWiring.h"
 #include "shell/TimerUtil.h"
@@ -29,6 +30,7 @@ using quillhaven::core::GameEvent;
 using quillhaven::core::GameInfo;
 using quillhaven::core::GameIO;
 using quillhaven::core::GameManager;
+using quillhaven::core::GameRemoteConfig;
 using quillhaven::core::GameSystemManager;
 using quillhaven::core::ShellHooks;
 using quillhaven::core::TimerUtil;
@@ -270,10 +272,24 @@ TEST_F(GameManagerTest, KeyOverlayAndPausePlay) {
 }
 
 TEST_F(GameManagerTest, RemoteConfigurationStartsPagesAndOpenButton) {
-  for (bool tv : {false, true}) {
+  struct Case {
+    bool tv;
+    bool remoteValues;  // a click order and a store logo in the remote configuration
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {{false, true, {"pacing", "moreGames", "appWall", "button", "icon"}},
+                        {false, false, {"moreGames", "appWall", "button"}},
+                        {true, true, {}}};
+  for (const auto& c : cases) {
     TearDown();
     SetUp();
-    GameConfig::instance().isTV = tv;
+    GameConfig::instance().isTV = c.tv;
+    GameRemoteConfig::reset();
+    auto& remote = GameRemoteConfig::instance();
+    if (c.remoteValues) {
+      remote.clickAdOrder = {"admob", "chartboost"};
+      remote.storeLogoUrl = "http://127.0.0.1/logo.png";
+    }
     std::function<void()> complete;
     auto button = std::make_shared<flash::events::EventDispatcher>();
     ShellHooks::whenRemoteConfigComplete = [&](std::function<void()> f) { complete = std::move(f); };
@@ -289,11 +305,9 @@ TEST_F(GameManagerTest, RemoteConfigurationStartsPagesAndOpenButton) {
     log.clear();
     complete();
     complete();
-    if (tv) {
-      EXPECT_TRUE(log.empty());
-      continue;
-    }
-    EXPECT_EQ(log, (std::vector<std::string>{"pacing", "moreGames", "appWall", "button", "icon"}));
+    EXPECT_EQ(log, c.expected) << "tv " << c.tv << ", remote values " << c.remoteValues;
+    GameRemoteConfig::reset();
+    if (c.tv) continue;
     button->dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PAUSE));
     EXPECT_EQ(volume(), 0);
     button->dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PLAY));

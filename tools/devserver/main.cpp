@@ -21,11 +21,14 @@ int main(int argc, char** argv) {
   std::string dir;
   int port = 8080;
   std::vector<std::string> failing;
-  std::vector<std::pair<std::string, double>> delays;
+  std::vector<std::string> delays;  // PATH MS pairs, read two at a time
   app.add_option("DIR", dir, "the folder to serve")->required()->check(CLI::ExistingDirectory);
   app.add_option("--port", port, "the port (0: any free one)")->check(CLI::Range(0, 65535));
   app.add_option("--fail", failing, "answer 500 for PATH")->type_name("PATH");
-  app.add_option("--delay", delays, "wait MS milliseconds before answering PATH")->type_name("PATH MS");
+  app.add_option("--delay", delays, "wait MS milliseconds before answering PATH")
+      ->type_name("PATH MS")
+      ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   CLI11_PARSE(app, argc, argv);
 
   // The server's threads inherit the blocked signals; the main thread waits for them.
@@ -37,7 +40,16 @@ int main(int argc, char** argv) {
 
   mossgate::devserver::DevServer server(std::filesystem::absolute(dir));
   for (const auto& path : failing) server.fail(path);
-  for (const auto& [path, ms] : delays) server.delay(path, ms);
+  for (size_t i = 0; i + 1 < delays.size(); i += 2) {
+    double ms = 0;
+    try {
+      ms = std::stod(delays[i + 1]);
+    } catch (const std::exception&) {
+      std::cerr << "devserver: --delay wants PATH MS, not " << delays[i] << " " << delays[i + 1] << "\n";
+      return 2;
+    }
+    server.delay(delays[i], ms);
+  }
   try {
     server.start(port);
   } catch (const std::exception& e) {
