@@ -100,7 +100,9 @@ class GameFixture : public ::testing::Test {
   }
   // Goes to a scene as the timeline's own jumps do (no fade).
   void show(const std::string& label) {
-    for (int i = 0; i < 200 && !root->loadStatus; ++i) player().runFrames(1); root->gotoAndStop(flash::Value(label)); }
+    for (int i = 0; i < 200 && !root->loadStatus; ++i) player().runFrames(1);
+    root->gotoAndStop(flash::Value(label));
+  }
 
   std::shared_ptr<Mossgate_fla::MainTimeline> root;
 };
