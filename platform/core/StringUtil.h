@@ -65,6 +65,9 @@ int lastIndexOf(std::string_view s, std::string_view needle, double fromIndex = 
 std::string charAt(std::string_view s, double index);
 std::string toLowerCase(std::string_view s);
 std::string toUpperCase(std::string_view s);
+
+// Appends the code point as UTF-8.
+void appendUtf8(std::string& out, uint32_t codePoint);
 // Strips the language's white space and line terminators from both ends.
 std::string trim(std::string_view s);
 

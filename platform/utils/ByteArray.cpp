@@ -1,4 +1,5 @@
 #include "platform/utils/ByteArray.h"
+#include "platform/core/StringUtil.h"
 
 #include <zlib.h>
 
@@ -44,24 +45,6 @@ int windowBits(const std::string& algorithm) {
   throw ArgumentError("Error #2008: Parameter algorithm must be one of the accepted values.", 2008);
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16 in the given byte order to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf16ToUtf8(const uint8_t* p, size_t n, bool big) {
   std::string out;
@@ -74,12 +57,12 @@ std::string utf16ToUtf8(const uint8_t* p, size_t n, bool big) {
     if (u >= 0xD800 && u < 0xDC00 && i + 3 < n) {
       uint32_t lo = unit(i + 2);
       if (lo >= 0xDC00 && lo < 0xE000) {
-        appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        flash::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
         i += 2;
         continue;
       }
     }
-    appendUtf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+    flash::appendUtf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
   }
   return out;
 }

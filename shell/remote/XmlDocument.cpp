@@ -1,4 +1,5 @@
 #include "shell/remote/XmlDocument.h"
+#include "platform/core/StringUtil.h"
 
 #include <cstdint>
 
@@ -66,24 +67,6 @@ bool isValidUtf8(std::string_view s) {
     i += n;
   }
   return true;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 std::string trimmed(const std::string& s) {
@@ -200,7 +183,7 @@ class Parser {
       const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
                            (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
       if (!allowed) fail("a character reference to a character XML does not allow");
-      appendUtf8(out, cp);
+      flash::appendUtf8(out, cp);
     } else {
       fail("an unknown entity '&" + ref + ";'");
     }
