@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Error.h"
 #include "platform/core/ScriptObject.h"
 #include "platform/display/MovieClip.h"
 
@@ -30,6 +31,18 @@ flash::Value childValue(const flash::display::DisplayObjectContainer& clip, cons
 // Declared child fields: read by name, null while the child is absent.
 void addChildFields(flash::ClassInfo& ci, std::initializer_list<const char*> names);
 void addChildField(flash::ClassInfo& ci, const std::string& name);
+
+// A listener member exposed by name: called with its event, whose absence is
+// a null reference (#1009).
+template <class C, class E>
+std::function<flash::Value(C&, const flash::ValueList&)> listenerMethod(void (C::*fn)(E&)) {
+  return [fn](C& self, const flash::ValueList& args) {
+    auto event = args.empty() ? nullptr : args[0].template as<E>();
+    if (!event) throw flash::nullReferenceError();
+    (self.*fn)(*event);
+    return flash::Value();
+  };
+}
 
 // A frame script under the name "frameN".
 void addFrameMethod(flash::ClassInfo& ci, int frame, std::function<void(flash::ScriptObject&)> script);

@@ -55,12 +55,7 @@ ClassInfo& CodeLockClip::classInfo() {
           .field("a", &CodeLockClip::a)
           .field("leng", &CodeLockClip::leng)
           .rawMethod("fun1",
-                     [](CodeLockClip& c, const ValueList& args) {
-                       auto event = args.empty() ? nullptr : args[0].as<MouseEvent>();
-                       if (!event) throw flash::nullReferenceError();
-                       c.fun1(*event);
-                       return Value();
-                     })
+                     clips::listenerMethod(&CodeLockClip::fun1))
           .method("check_fun", &CodeLockClip::check_fun)
           .method("frame1", &CodeLockClip::frame1)
           .method("frame2", &CodeLockClip::frame2)

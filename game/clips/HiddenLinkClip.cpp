@@ -20,12 +20,7 @@ ClassInfo& HiddenLinkClip::classInfo() {
   static ClassInfo ci =
       ClassBuilder<HiddenLinkClip>("Mossgate_fla::HiddenLinkClip", &MovieClip::classInfo())
           .rawMethod("gotosite",
-                     [](HiddenLinkClip& c, const ValueList& args) {
-                       auto event = args.empty() ? nullptr : args[0].as<MouseEvent>();
-                       if (!event) throw flash::nullReferenceError();
-                       c.gotosite(*event);
-                       return Value();
-                     })
+                     clips::listenerMethod(&HiddenLinkClip::gotosite))
           .method("frame1", &HiddenLinkClip::frame1)
           .method("f_checkStage", &HiddenLinkClip::f_checkStage)
           .rawMethod("f_addedToStageHandler",
@@ -35,12 +30,7 @@ ClassInfo& HiddenLinkClip::classInfo() {
                        return Value();
                      })
           .rawMethod("f_enterFrameHandler",
-                     [](HiddenLinkClip& c, const ValueList& args) {
-                       auto event = args.empty() ? nullptr : args[0].as<Event>();
-                       if (!event) throw flash::nullReferenceError();
-                       c.f_enterFrameHandler(*event);
-                       return Value();
-                     })
+                     clips::listenerMethod(&HiddenLinkClip::f_enterFrameHandler))
           .method("f_unvisible", &HiddenLinkClip::f_unvisible)
           .method("startHiding", &HiddenLinkClip::startHiding)
           .build();

@@ -31,12 +31,7 @@ const RevealPropDef kSymbol42_183{Symbol42_183::kSymbol, &Var::filmClick, nullpt
 ClassInfo& RevealPropClip::classInfo() {
   static ClassInfo ci = ClassBuilder<RevealPropClip>("Mossgate_fla::RevealPropClip", &MovieClip::classInfo())
                             .rawMethod("clickFunc",
-                                       [](RevealPropClip& c, const ValueList& args) {
-                                         auto event = args.empty() ? nullptr : args[0].as<MouseEvent>();
-                                         if (!event) throw flash::nullReferenceError();
-                                         c.clickFunc(*event);
-                                         return Value();
-                                       })
+                                       clips::listenerMethod(&RevealPropClip::clickFunc))
                             .method("frame1", &RevealPropClip::frame1)
                             .build();
   return ci;

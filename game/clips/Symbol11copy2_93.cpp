@@ -19,12 +19,7 @@ ClassInfo& Symbol11copy2_93::classInfo() {
   static ClassInfo ci = [] {
     ClassInfo c = ClassBuilder<Symbol11copy2_93>(kSymbol, &MovieClip::classInfo())
                       .rawMethod("gotosite",
-                                 [](Symbol11copy2_93& clip, const ValueList& args) {
-                                   auto event = args.empty() ? nullptr : args[0].as<MouseEvent>();
-                                   if (!event) throw flash::nullReferenceError();
-                                   clip.gotosite(*event);
-                                   return Value();
-                                 })
+                                 clips::listenerMethod(&Symbol11copy2_93::gotosite))
                       .method("frame1", &Symbol11copy2_93::frame1)
                       .build();
     clips::addChildField(c, "logoMc");
