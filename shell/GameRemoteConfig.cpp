@@ -87,6 +87,19 @@ std::vector<std::string> splitOrder(const Value& v) {
   return parts;
 }
 
+// Why a download failed, from its error event. The loader's text ends in
+// "(why)" after the address, which carries the request's query; that part
+// is left out.
+std::string failureOf(const Event& event) {
+  const auto* error = dynamic_cast<const flash::events::ErrorEvent*>(&event);
+  if (!error || error->text.empty()) return event.type();
+  const std::string& text = error->text;
+  const size_t address = text.find("URL: ");
+  const size_t open = address == std::string::npos ? address : text.find(" (", address);
+  if (open != std::string::npos && text.back() == ')') return text.substr(open + 2, text.size() - open - 3);
+  return text;
+}
+
 // The day gate: closed while a present days value is at least the day count.
 bool gateOpen(const Value& element, double days) {
   const Value gate = settingOf(element, "days");
@@ -226,10 +239,17 @@ std::string GameRemoteConfig::cacheKeyFor(const std::string& url) {
   return flash::toUpperCase(slash == std::string::npos ? url : url.substr(slash + 1));
 }
 
-std::optional<XmlNode> GameRemoteConfig::expectedDocument(const std::string& text) {
-  std::optional<XmlNode> root = XmlDocument::parse(text);
-  if (!root) return std::nullopt;
-  if (flash::toLowerCase(root->name) == "html") return std::nullopt;
+std::optional<XmlNode> GameRemoteConfig::expectedDocument(const std::string& text, std::string* why) {
+  std::string error;
+  std::optional<XmlNode> root = XmlDocument::parse(text, &error);
+  if (!root) {
+    if (why) *why = text.empty() ? "an empty reply" : "malformed XML: " + error;
+    return std::nullopt;
+  }
+  if (flash::toLowerCase(root->name) == "html") {
+    if (why) *why = "an HTML page";
+    return std::nullopt;
+  }
   return root;
 }
 
@@ -318,7 +338,7 @@ void GameRemoteConfig::dropLoader() {
 }
 
 void GameRemoteConfig::onLoaderError(Event& event) {
-  note(currentUrl_ + " failed (" + event.type() + ")");
+  note(currentUrl_ + " failed: " + failureOf(event));
   // Keeps this object alive while the next attempt replaces the loader.
   auto self = std::static_pointer_cast<GameRemoteConfig>(shared_from_this());
   attempt();
@@ -332,11 +352,12 @@ void GameRemoteConfig::onLoaderComplete(Event&) {
     if (data.isString()) text = data.asString();
   } catch (...) {
   }
-  std::optional<XmlNode> root = expectedDocument(text);
+  std::string why;
+  std::optional<XmlNode> root = expectedDocument(text, &why);
   if (!root) {
     // Not the configuration (a malformed reply, a portal's web page): the
     // cached copy stays, and the next address is tried.
-    note(currentUrl_ + " did not answer with a configuration document");
+    note(currentUrl_ + " did not answer with a configuration document: " + why);
     attempt();
     return;
   }

@@ -111,7 +111,9 @@ class GameRemoteConfig : public flash::events::EventDispatcher {
   // game manager's clock unless replaced).
   static inline std::function<double()> clock;
   // Where a short line about each step goes (the cache applied, an attempt,
-  // its result); empty: nowhere.
+  // its result: for a failure, why: an HTTP status, a time-out, a reply too
+  // large, a refused connection, a reply that is not a configuration
+  // document and what is wrong with it); empty: nowhere.
   static inline std::function<void(const std::string&)> log;
 
   // ---- the settings ----
@@ -155,8 +157,9 @@ class GameRemoteConfig : public flash::events::EventDispatcher {
   // The last path segment of `url` (all of it without a "/"), upper case.
   static std::string cacheKeyFor(const std::string& url);
   // The root element of `text` when it is a document of the expected kind
-  // (well-formed XML whose root is not "html"); nothing otherwise.
-  static std::optional<remote::XmlNode> expectedDocument(const std::string& text);
+  // (well-formed XML whose root is not "html"); nothing otherwise, with `why`
+  // saying what it is instead when given.
+  static std::optional<remote::XmlNode> expectedDocument(const std::string& text, std::string* why = nullptr);
   // Whole days since the configured reference date (throws without one).
   static double dayCount(double now);
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -78,6 +80,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   }
   job->received.append(data, n);
   return n;
+}
+
+// The system's error number behind a failed connection (0: none known).
+long systemError(CURL* easy) {
+  long os = 0;
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os);
+  return os;
 }
 
 void setProtocols(CURL* easy) {
@@ -194,6 +203,14 @@ class Worker {
       // A redirect to a scheme other than http or https.
       r.kind = Result::Kind::SecurityError;
       r.text = "Error #2048: Security sandbox violation: cannot load data from " + job.url + ".";
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+      curl_off_t us = 0;
+      curl_easy_getinfo(job.easy, CURLINFO_TOTAL_TIME_T, &us);
+      r.text = streamError(job.url, "timed out after " + std::to_string(us / 1000) + " ms");
+    } else if (code == CURLE_COULDNT_CONNECT && systemError(job.easy) != 0) {
+      const int os = static_cast<int>(systemError(job.easy));
+      r.text = streamError(job.url, os == ECONNREFUSED ? "connection refused"
+                                                       : "cannot connect: " + std::string(std::strerror(os)));
     } else {
       r.text = streamError(job.url, job.errorBuffer[0] ? job.errorBuffer : curl_easy_strerror(code));
     }

@@ -8,6 +8,9 @@
 //                                 connection failure, a time-out, a reply
 //                                 larger than maxBytes, a malformed address
 //   SecurityErrorEvent::SECURITY_ERROR  a scheme other than http or https
+// An IO_ERROR's text ends in why, after the address: "Error #2032: Stream
+// Error. URL: ADDRESS (WHY)", WHY being "HTTP status N", "timed out after N
+// ms", "reply larger than N bytes", "connection refused" or libcurl's words.
 //
 // Transfers run on a worker thread (libcurl's multi interface); the frame
 // loop only collects finished ones, so a virtual clock never waits for the

@@ -2,10 +2,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -416,6 +418,65 @@ TEST_F(RemoteDownloadTest, AnOversizeReplyFailsAndTheNextAddressAnswers) {
   EXPECT_TRUE(config.loaded());
   EXPECT_EQ(cachedText(), fixture("second.xml"));
   EXPECT_FALSE(config.houseAdUrl);
+}
+
+TEST_F(RemoteDownloadTest, AFailedAttemptSaysWhyInItsLogLine) {
+  std::vector<std::string> lines;
+  GameRemoteConfig::log = [&](const std::string& line) { lines.push_back(line); };
+  const std::string primary = "/primary/cfg/game_en.xml";
+  int closedPort;
+  {
+    mossgate::devserver::DevServer other(root);
+    closedPort = other.start();
+  }  // stopped: nothing listens there now
+  std::string big = fixture("attributes.xml");
+  big.insert(big.rfind("</settings>"), "<!--" + std::string(8192, 'x') + "-->");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string url;
+    std::string why;  // the end of the line about the first address
+  } cases[] = {
+      {"not found", [] {}, server->url(primary), "failed: HTTP status 404"},
+      {"a server error", [&] { server->fail(primary, 500); }, server->url(primary), "failed: HTTP status 500"},
+      {"a time-out",
+       [&] {
+         URLLoader::setTotalTimeoutMs(300);
+         server->delay(primary, 2000);
+       },
+       server->url(primary), "failed: timed out after "},
+      {"too large",
+       [&] {
+         URLLoader::setMaxBytes(4096);
+         server->reply(primary, big);
+       },
+       server->url(primary), "failed: reply larger than 4096 bytes"},
+      {"a refused connection", [] {}, "http://127.0.0.1:" + std::to_string(closedPort) + primary,
+       "failed: connection refused"},
+      {"an HTML page", [&] { server->reply(primary, fixture("portal.html"), "text/html"); }, server->url(primary),
+       "did not answer with a configuration document: an HTML page"},
+      {"malformed XML", [&] { server->reply(primary, fixture("malformed.xml")); }, server->url(primary),
+       "did not answer with a configuration document: malformed XML: line "},
+      {"an empty reply", [&] { server->reply(primary, ""); }, server->url(primary),
+       "did not answer with a configuration document: an empty reply"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameRemoteConfig::reset();
+    server->clearAll();
+    URLLoader::resetLimits();
+    lines.clear();
+    GameConfig::instance().remoteConfigUrl = c.url;
+    c.arrange();
+    auto& config = start();
+    ASSERT_TRUE(download(config));
+    const std::string about = "remote configuration: " + c.url + " ";
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(about); });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->substr(about.size(), c.why.size()), c.why) << *line;
+    // The request's query (the request variables) stays out of the log.
+    for (const std::string& l : lines) EXPECT_EQ(l.find("platform="), std::string::npos) << l;
+  }
 }
 
 TEST_F(RemoteDownloadTest, EveryAddressFailingSendsNoCompletion) {
