@@ -11,12 +11,16 @@
 #include "platform/backend/Window.h"
 #include "platform/runtime/Player.h"
 #include "platform/system/DeviceProfile.h"
+#include "shell/GameConfig.h"
 
 int main(int argc, char** argv) {
   using namespace mossgate::app;
   int status = 0;
   auto options = parseOptions(argc, argv, status, std::cout, std::cerr);
   if (!options) return status;
+  // The configuration record is read at its first use; the game goes on
+  // without what it could not read, but says so.
+  quillhaven::core::GameConfig::report = [](const std::string& line) { std::cerr << "mossgate: " << line << "\n"; };
 
   // The device comes first: the game reads it from its first frame on.
   const auto profile = flash::system::DeviceProfile::named(options->device, options->lang);

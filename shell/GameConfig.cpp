@@ -42,6 +42,7 @@ enum class Source { Embedded, Given, None };
 struct RecordChoice {
   Source source = Source::Embedded;
   std::vector<uint8_t> bytes;
+  std::string name = "the built-in configuration record";  // for reports
 };
 
 RecordChoice& recordChoice() {
@@ -207,7 +208,7 @@ GameConfig& GameConfig::instance() {
 }
 
 void GameConfig::useRecord(std::span<const uint8_t> bytes) {
-  recordChoice() = {Source::Given, std::vector<uint8_t>(bytes.begin(), bytes.end())};
+  recordChoice() = {Source::Given, std::vector<uint8_t>(bytes.begin(), bytes.end()), "the configuration record"};
   current().reset();
 }
 
@@ -217,7 +218,7 @@ void GameConfig::useEmbeddedRecord() {
 }
 
 void GameConfig::useNoRecord() {
-  recordChoice() = {Source::None, {}};
+  recordChoice() = {Source::None, {}, {}};
   current().reset();
 }
 
@@ -244,7 +245,20 @@ bool GameConfig::useRecordFile(const std::string& path, std::string& error) {
     error = "cannot read the configuration record '" + path + "'";
     return false;
   }
+  if (bytes.empty()) {
+    error = "the configuration record '" + path + "' is empty";
+    return false;
+  }
+  try {
+    unpack(ByteArray(bytes), std::nullopt);
+  } catch (const std::exception& e) {
+    error = "the configuration record '" + path +
+            "' does not inflate with this application's key (not a record, damaged, or written for another "
+            "application id): " + e.what();
+    return false;
+  }
   useRecord(bytes);
+  recordChoice().name = "the configuration record '" + path + "'";
   return true;
 }
 
@@ -256,14 +270,24 @@ GameConfig& GameConfig::loadFrom(std::span<const uint8_t> bytes) {
 std::string_view GameConfig::defaultTrackingId() { return DEFAULT_TRACKING_ID; }
 
 GameConfig::GameConfig() {
+  const RecordChoice& choice = recordChoice();
+  // Nothing to read: every field keeps its default.
+  if (choice.source == Source::None) return;
   try {
-    const RecordChoice& choice = recordChoice();
-    if (choice.source == Source::None) throw flash::Error("There is no configuration record.");
     std::span<const uint8_t> record =
         choice.source == Source::Given ? std::span<const uint8_t>(choice.bytes) : mossgate::assets::configRecord();
     readConfig(ByteArray(std::vector<uint8_t>(record.begin(), record.end())), std::nullopt);
-  } catch (const std::exception&) {
-    // A record that cannot be read (further) leaves the defaults.
+  } catch (const std::exception& e) {
+    // A record that cannot be read (further) leaves the defaults. One that
+    // simply ends between two values is complete as far as it goes.
+    if (atEnd_ || !report) return;
+    if (valuesTaken_ == 0) {
+      report(choice.name + " cannot be read (" + e.what() + "); every field keeps its default");
+    } else {
+      report(choice.name + " stops at field " + std::to_string(valuesTaken_) + " (" +
+             std::string(RECORD_FIELDS[valuesTaken_ - 1]) + "): " + e.what() +
+             "; it and the fields after it keep their defaults");
+    }
   }
 }
 
@@ -275,20 +299,25 @@ GameConfig::~GameConfig() {
 
 // ---- Reading ----
 
-void GameConfig::readConfig(const ByteArray& bytes, std::optional<std::string> key) {
+std::vector<uint8_t> GameConfig::unpack(const ByteArray& bytes, std::optional<std::string> key) {
   if (bytes.length() > MAX_RECORD_LENGTH) throw flash::IOError("The configuration record is too large.");
   ByteArray data(bytes.bytes());
   if (!key || key->empty()) {
     flash::RegExp idPattern("<id>(.*?)<\\/id>");
     auto found = idPattern.exec(flash::desktop::NativeApplication::nativeApplication()->applicationDescriptor());
-    if (!found || found->groups.size() < 2 || !found->groups[1]) throw flash::nullReferenceError();
+    if (!found || found->groups.size() < 2 || !found->groups[1])
+      throw flash::Error("the application descriptor has no <id> to make the key from");
     key = *found->groups[1];
   }
   // An empty key (an id that is only the prefix) leaves the data as it is,
   // rather than dividing by its length.
   scramble(data.bytes(), keyFromAppId(*key));
   data.uncompress("zlib", MAX_RECORD_LENGTH);
-  data.setPosition(0);
+  return std::move(data.bytes());
+}
+
+void GameConfig::readConfig(const ByteArray& bytes, std::optional<std::string> key) {
+  ByteArray data(unpack(bytes, std::move(key)));
 
   publisher = toText(next(data));
   remoteConfigUrl = toText(next(data));
@@ -331,6 +360,8 @@ void GameConfig::readConfig(const ByteArray& bytes, std::optional<std::string> k
 }
 
 Value GameConfig::next(ByteArray& data) {
+  ++valuesTaken_;
+  atEnd_ = data.bytesAvailable() == 0;
   Value v = data.readObject();
   graphs_.push_back(v);
   return v;

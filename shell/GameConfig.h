@@ -12,15 +12,18 @@
 //   2. a zlib stream;
 //   3. up to 36 AMF3 values one after the other, in the order of
 //      RECORD_FIELDS, without header, count or checksum.
-// Reading stops silently at the first fault (no record, wrong key, data
-// ending early, a value of the wrong type); fields read before it keep their
-// values, the rest keep their defaults.
+// Reading stops at the first fault (no record, wrong key, data ending early,
+// a value of the wrong type); fields read before it keep their values, the
+// rest keep their defaults. The game goes on either way; `report` hears where
+// and why the reading stopped. A record that ends between two values is not
+// at fault: the values it leaves out keep their defaults without a word.
 //
 // The fields are also readable by name (reflection), e.g. for replays.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -108,13 +111,18 @@ class GameConfig : public flash::ScriptObject {
   static void useRecord(std::span<const uint8_t> bytes);
   static void useEmbeddedRecord();
   static void useNoRecord();
-  // useRecord with the bytes of `path`; false, with `error` saying why, when
-  // the file cannot be read (or is larger than MAX_RECORD_LENGTH).
+  // useRecord with the bytes of `path`; false, with `error` naming the file
+  // and saying why, when the file cannot be read, is empty, is larger than
+  // MAX_RECORD_LENGTH or does not inflate with the application's key.
   static bool useRecordFile(const std::string& path, std::string& error);
   // useRecord, then instance().
   static GameConfig& loadFrom(std::span<const uint8_t> bytes);
   // What shellTrackingId falls back to when the record has no gameTrackingId.
   static std::string_view defaultTrackingId();
+  // Hears one line when a record cannot be read to its end: which record,
+  // the field where the reading stopped (or that nothing could be read) and
+  // why. Empty: nowhere.
+  static inline std::function<void(const std::string&)> report;
 
   ~GameConfig() override;
   bool isDynamic() const override { return false; }
@@ -166,8 +174,16 @@ class GameConfig : public flash::ScriptObject {
   // Reads the record in `bytes` into the fields; a null or empty key means
   // the application id of the descriptor. Throws at the first fault.
   void readConfig(const flash::utils::ByteArray& bytes, std::optional<std::string> key);
+  // The record's values as they were before scrambling and compression;
+  // throws when there is no key or the bytes do not inflate.
+  static std::vector<uint8_t> unpack(const flash::utils::ByteArray& bytes, std::optional<std::string> key);
   flash::Value next(flash::utils::ByteArray& data);
   void filterProxyDescriptors();
+
+  // How far reading got: the values taken so far, and whether the last
+  // attempt found the record at its end.
+  size_t valuesTaken_ = 0;
+  bool atEnd_ = false;
 
   // Every value read, kept so that cyclic graphs can be released with the
   // instance.

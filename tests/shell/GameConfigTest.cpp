@@ -113,8 +113,10 @@ class GameConfigTest : public ::testing::Test {
   void SetUp() override {
     app = flash::desktop::NativeApplication::nativeApplication();
     appId = configrec::descriptorAppId(app->applicationDescriptor());
+    GameConfig::report = [this](const std::string& line) { reports.push_back(line); };
   }
   void TearDown() override {
+    GameConfig::report = nullptr;
     app->setApplicationDescriptor(flash::desktop::builtInApplicationDescriptor());
     GameConfig::useEmbeddedRecord();
   }
@@ -122,10 +124,24 @@ class GameConfigTest : public ::testing::Test {
   std::vector<uint8_t> record(const json& source, const std::string& id = "") {
     return configrec::writeRecord(configrec::recordValues(source, fs::path()), id.empty() ? appId : id);
   }
+  // The full record with its stored values cut `into` bytes after the start
+  // of value `field` (counted from 1).
+  std::vector<uint8_t> cutInside(size_t field, uint32_t into) {
+    const std::string key = GameConfig::keyFromAppId(appId);
+    ByteArray values(record(fullSource()));
+    GameConfig::scramble(values.bytes(), key);
+    values.uncompress();
+    for (size_t i = 1; i < field; ++i) values.readObject();
+    values.setLength(values.position() + into);
+    values.compress();
+    GameConfig::scramble(values.bytes(), key);
+    return values.bytes();
+  }
   GameConfig& load(const json& source) { return GameConfig::loadFrom(record(source)); }
 
   std::shared_ptr<flash::desktop::NativeApplication> app;
   std::string appId;
+  std::vector<std::string> reports;  // what GameConfig::report heard
 };
 
 TEST_F(GameConfigTest, FullRecordFillsEveryFieldWithItsType) {
@@ -220,6 +236,62 @@ TEST_F(GameConfigTest, ValueOfTheWrongTypeEndsTheReading) {
     }
     expectDefaultsFrom(config, at);
   }
+}
+
+TEST_F(GameConfigTest, ReadingThatStopsIsReportedWithItsField) {
+  json cutAfter13 = fullSource();
+  cutAfter13["_cutAfter"] = 13;
+  json wrongType = fullSource();
+  wrongType["proxyDescriptors"] = "not a list";
+  struct Case {
+    const char* name;
+    std::function<void()> choose;
+    std::string report;  // "": none
+  } cases[] = {
+      {"a whole record", [&] { GameConfig::useRecord(record(fullSource())); }, ""},
+      // Values left out at the end keep their defaults without a word.
+      {"a record that ends after value 13", [&] { GameConfig::useRecord(record(cutAfter13)); }, ""},
+      {"an empty record", [] { GameConfig::useRecord({}); }, ""},
+      {"a record cut inside value 14", [&] { GameConfig::useRecord(cutInside(14, 3)); },
+       "the configuration record stops at field 14 (storeStartDate): "},
+      {"a value of the wrong type", [&] { GameConfig::useRecord(record(wrongType)); },
+       "the configuration record stops at field 7 (proxyDescriptors): Error #1034"},
+      {"another application's record",
+       [&] { GameConfig::useRecord(record(fullSource(), "ios.com.quillhaven.othergame")); },
+       "the configuration record cannot be read ("},
+      {"a descriptor without an id",
+       [&] {
+         app->setApplicationDescriptor("<application><name>x</name></application>");
+         GameConfig::useRecord(record(fullSource()));
+       },
+       "the configuration record cannot be read (the application descriptor has no <id>"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports.clear();
+    c.choose();
+    GameConfig& config = GameConfig::instance();
+    app->setApplicationDescriptor(flash::desktop::builtInApplicationDescriptor());
+    if (c.report.empty()) {
+      EXPECT_TRUE(reports.empty()) << reports.front();
+      continue;
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind(c.report, 0), 0u) << reports[0];
+    const bool read = reports[0].find("stops at field") != std::string::npos;
+    EXPECT_NE(reports[0].find(read ? "; it and the fields after it keep their defaults"
+                                   : "; every field keeps its default"),
+              std::string::npos)
+        << reports[0];
+    // The reading rules are the same, reported or not.
+    EXPECT_EQ(config.publisher.has_value(), read);
+  }
+  // Read once: the next uses report nothing more.
+  GameConfig::useRecord(cutInside(14, 3));
+  reports.clear();
+  GameConfig::instance();
+  GameConfig::instance();
+  EXPECT_EQ(reports.size(), 1u);
 }
 
 TEST_F(GameConfigTest, ConversionsOfReadValues) {
@@ -349,12 +421,36 @@ TEST_F(GameConfigTest, RecordFileFromTheCommandLine) {
   auto bytes = record(source);
   std::ofstream(dir / "game.rec", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                           static_cast<std::streamsize>(bytes.size()));
+  auto write = [&](const char* name, const std::vector<uint8_t>& data) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  };
+  source["referenceDate"] = 5;
+  write("bad-field.rec", record(source));
+  write("empty.rec", {});
+  write("garbage.rec", std::vector<uint8_t>(300, 0x5A));
+  write("other-app.rec", record(source, "ios.com.quillhaven.othergame"));
+  auto truncated = record(source);
+  truncated.resize(truncated.size() / 2);
+  write("truncated.rec", truncated);
   struct Case {
     fs::path file;
     int status;  // -1: parsed
-  } cases[] = {{dir / "game.rec", -1}, {dir / "missing.rec", 2}, {dir, 2}};
+    std::string message;  // on the error stream, or reported when the record is read
+  } cases[] = {
+      {dir / "game.rec", -1, ""},
+      // It inflates: the game starts and says where the reading stopped.
+      {dir / "bad-field.rec", -1, "stops at field 12 (referenceDate)"},
+      {dir / "missing.rec", 2, "no such file"},
+      {dir, 2, "not a file"},
+      {dir / "empty.rec", 2, "is empty"},
+      {dir / "garbage.rec", 2, "does not inflate"},
+      {dir / "other-app.rec", 2, "does not inflate"},
+      {dir / "truncated.rec", 2, "does not inflate"},
+  };
   for (auto& c : cases) {
     GameConfig::useNoRecord();
+    reports.clear();
     std::string file = c.file.string();
     std::vector<const char*> argv = {"mossgate", "--config-record", file.c_str()};
     std::ostringstream out, err;
@@ -363,9 +459,17 @@ TEST_F(GameConfigTest, RecordFileFromTheCommandLine) {
     EXPECT_EQ(options.has_value(), c.status == -1) << file;
     if (options) {
       EXPECT_EQ(GameConfig::instance().publisher, "From a file");
+      if (c.message.empty()) {
+        EXPECT_TRUE(reports.empty()) << reports.front();
+      } else {
+        ASSERT_EQ(reports.size(), 1u) << file;
+        EXPECT_EQ(reports[0].rfind("the configuration record '" + file + "' " + c.message, 0), 0u) << reports[0];
+      }
     } else {
       EXPECT_EQ(status, c.status) << file;
-      EXPECT_NE(err.str().find(file), std::string::npos) << err.str();
+      EXPECT_EQ(err.str().rfind("mossgate: ", 0), 0u) << err.str();
+      EXPECT_NE(err.str().find("'" + file + "'"), std::string::npos) << err.str();
+      EXPECT_NE(err.str().find(c.message), std::string::npos) << file << ": " << err.str();
       EXPECT_FALSE(GameConfig::instance().publisher.has_value());  // the record chosen before
     }
   }
