@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <ostream>
+#include <string_view>
 
+#include "app/Replay.h"
 #include "platform/system/DeviceProfile.h"
 #include "shell/GameConfig.h"
 
@@ -19,7 +21,12 @@ void addOptions(CLI::App& cli, Options& o) {
   auto* replay = cli.add_option("--replay", o.replay, "Run the replay FILE (with --headless)")->type_name("FILE");
   cli.add_option("--frames", o.frames, "Frames to run headless without a replay")
       ->type_name("N")
-      ->check(CLI::NonNegativeNumber)
+      ->check([](const std::string& n) -> std::string {
+        int64_t frames = 0;
+        return parseWholeNumber(n, ReplayScript::kMaxFrames, frames)
+                   ? ""
+                   : "must be a whole number from 0 to " + std::to_string(ReplayScript::kMaxFrames);
+      })
       ->capture_default_str()
       ->excludes(replay);
   cli.add_option("--screenshot", o.screenshot, "Run the frames headless, then write a picture of the stage")
@@ -62,12 +69,39 @@ void addOptions(CLI::App& cli, Options& o) {
   cli.add_flag("--demo", o.demo, "Run the runtime's small demonstration movie instead of the game");
 }
 
+namespace {
+
+// CLI11 takes the argument after an option that needs a value as that value,
+// whatever it is: `--frames --data-dir d` would read "--data-dir" as the
+// number of frames. Throws when an option that needs a value is followed by
+// another option or by nothing.
+void checkValuesPresent(const CLI::App& cli, int argc, const char* const* argv) {
+  auto named = [&](std::string_view arg) -> const CLI::Option* {
+    if (!arg.starts_with("-") || arg == "-" || arg == "--") return nullptr;
+    return cli.get_option_no_throw(std::string(arg.substr(0, arg.find('='))));
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return;
+    const CLI::Option* option = named(arg);
+    // "--name=value" carries its value; a flag takes none.
+    if (!option || arg.find('=') != std::string_view::npos || option->get_items_expected_min() == 0) continue;
+    if (i + 1 == argc || named(argv[i + 1]))
+      throw CLI::ArgumentMismatch(std::string(arg) + ": the value " + option->get_type_name() + " is missing" +
+                                  (i + 1 == argc ? "" : " (" + std::string(argv[i + 1]) + " is an option)"));
+    ++i;
+  }
+}
+
+}  // namespace
+
 std::optional<Options> parseOptions(int argc, const char* const* argv, int& exitCode, std::ostream& out,
                                     std::ostream& err) {
   Options options;
   CLI::App cli{"Mossgate", "mossgate"};
   addOptions(cli, options);
   try {
+    checkValuesPresent(cli, argc, argv);
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e, out, err) == 0 ? 0 : 2;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -76,18 +77,44 @@ bool parseDouble(std::string_view s, double& out) {
   return ec == std::errc() && p == end && std::isfinite(out);
 }
 
-bool parseInt(std::string_view s, int& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a token is written as a number (or meant to be one): a digit
+// first, or a sign or point and then a digit.
+bool looksNumeric(std::string_view s) {
+  if (s.empty()) return false;
+  if (isDigit(s[0])) return true;
+  return s.size() > 1 && (s[0] == '+' || s[0] == '-' || s[0] == '.') && isDigit(s[1]);
 }
 
-bool allDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
+// The most characters of a token a message shows.
+constexpr size_t kQuotedLength = 80;
+
+// A token of the script as a message shows it: control characters and bytes
+// that are not UTF-8 as '?', cut after kQuotedLength characters with "...".
+std::string printable(std::string_view token) {
+  std::string out;
+  size_t shown = 0;
+  for (size_t i = 0; i < token.size(); ++shown) {
+    if (shown == kQuotedLength) return out + "...";
+    const auto b = static_cast<unsigned char>(token[i]);
+    size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+    if (i + n > token.size()) n = 1;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(token[i + k]) & 0xC0) != 0x80) n = 1;
+    // C0 and C1 controls, DEL and stray bytes.
+    const bool control =
+        n == 1 ? (b < 0x20 || b >= 0x7F) : (b == 0xC2 && static_cast<unsigned char>(token[i + 1]) < 0xA0);
+    if (control)
+      out += '?';
+    else
+      out.append(token.substr(i, n));
+    i += n;
+  }
+  return out;
 }
+
+std::string quote(std::string_view token) { return "'" + printable(token) + "'"; }
 
 std::vector<std::string> splitPath(std::string_view path) {
   std::vector<std::string> steps;
@@ -105,9 +132,9 @@ std::vector<std::string> splitPath(std::string_view path) {
 std::string checkPath(std::string_view path) {
   auto steps = splitPath(path);
   for (auto& s : steps)
-    if (s.empty()) return "bad path '" + std::string(path) + "' (empty step)";
+    if (s.empty()) return "bad path " + quote(path) + " (empty step)";
   if (steps[0] != "root" && steps[0] != "stage" && steps[0] != "Var")
-    return "bad path '" + std::string(path) + "': it starts with root, stage or Var";
+    return "bad path " + quote(path) + ": it starts with root, stage or Var";
   if (steps[0] == "Var" && steps.size() < 2) return "bad path 'Var': name a variable, as in Var.NAME";
   return {};
 }
@@ -143,7 +170,7 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     return checkPath(into);
   };
   auto number = [&](size_t i, double& into) -> std::string {
-    if (!parseDouble(arg(i), into)) return "bad number '" + std::string(arg(i)) + "'";
+    if (!parseDouble(arg(i), into)) return "bad number " + quote(arg(i));
     return {};
   };
   auto point = [&]() -> std::string {
@@ -167,13 +194,20 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     c.op = Op::Wait;
     if (n != 1) return usage();
     if (auto e = number(0, c.ms); !e.empty()) return e;
-    if (c.ms < 0) return "bad number '" + std::string(arg(0)) + "' (negative)";
+    if (c.ms < 0) return "bad number " + quote(arg(0)) + " (negative)";
+    if (c.ms > ReplayScript::kMaxMs)
+      return "bad number " + quote(arg(0)) + " (at most " + std::to_string(ReplayScript::kMaxMs) +
+             " ms, 24 hours, in one command)";
     return {};
   }
   if (verb == "frames") {
     c.op = Op::Frames;
     if (n != 1) return usage();
-    if (!parseInt(arg(0), c.frames) || c.frames < 0) return "bad number '" + std::string(arg(0)) + "'";
+    int64_t frames = 0;
+    if (!parseWholeNumber(arg(0), ReplayScript::kMaxFrames, frames))
+      return "bad number " + quote(arg(0)) + " (a whole number of frames from 0 to " +
+             std::to_string(ReplayScript::kMaxFrames) + ")";
+    c.frames = static_cast<int>(frames);
     return {};
   }
   if (verb == "click") return pathOrPoint(Op::Click, Op::ClickAt);
@@ -196,7 +230,7 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     if (n != 1) return usage();
     c.text = std::string(arg(0));
     auto code = flash::ui::Keyboard::codeOf(c.text);
-    if (!code) return "unknown key '" + c.text + "'";
+    if (!code) return "unknown key " + quote(c.text);
     c.keyCode = *code;
     return {};
   }
@@ -207,8 +241,12 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     if (n < 2) return usage();
     if (auto e = path(0, c.path); !e.empty()) return e;
     size_t valueEnd = line.size();
-    if (until && n >= 3 && allDigits(t.back().text)) {
-      if (!parseDouble(t.back().text, c.ms)) return "bad number '" + std::string(t.back().text) + "'";
+    if (until && n >= 3 && looksNumeric(t.back().text)) {
+      int64_t ms = 0;
+      if (!parseWholeNumber(t.back().text, ReplayScript::kMaxMs, ms))
+        return "bad time limit " + quote(t.back().text) + " (a whole number of ms from 0 to " +
+               std::to_string(ReplayScript::kMaxMs) + "; a VALUE that ends in a number needs the limit after it)";
+      c.ms = static_cast<double>(ms);
       valueEnd = t.back().begin;
     }
     std::string_view value = trim(line.substr(t[1].end, valueEnd - t[1].end));
@@ -234,7 +272,7 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     if (auto e = point(); !e.empty()) return e;
     return number(2, c.z);
   }
-  return "unknown command '" + std::string(verb) + "'";
+  return "unknown command " + quote(verb);
 }
 
 std::string show(const Value& v) {
@@ -246,6 +284,18 @@ std::string show(const Value& v) {
 }
 
 }  // namespace
+
+bool parseWholeNumber(std::string_view text, int64_t max, int64_t& out) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!isDigit(c)) return false;
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || p != end || value > max) return false;
+  out = value;
+  return true;
+}
 
 bool ReplayScript::parse(std::string_view text, std::string name, std::string& error) {
   name_ = std::move(name);
@@ -277,6 +327,11 @@ void ReplayRunner::setShotWriter(ShotWriter writer) { shotWriter() = std::move(w
 ReplayRunner::ReplayRunner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
 int ReplayRunner::runFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    err_ << path << ": cannot read the replay file: it is a directory\n";
+    return kError;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     err_ << path << ": cannot read the replay file\n";
@@ -370,16 +425,17 @@ struct ReplayRunner::Exec {
   // when it does not resolve or is not visible on the stage.
   int centreOf(const std::string& path, double& x, double& y) {
     Resolved res = resolve(path);
-    if (!res.ok) return fail(kError, path + " does not resolve: " + res.why);
+    if (!res.ok) return fail(kError, printable(path) + " does not resolve: " + res.why);
     // A missing object reads as undefined: for a pointer that is nothing to aim at.
-    if (res.value.isNullish()) return fail(kError, path + " does not resolve: it is " + show(res.value));
+    if (res.value.isNullish()) return fail(kError, printable(path) + " does not resolve: it is " + show(res.value));
     auto object = res.value.as<DisplayObject>();
-    if (!object) return fail(kError, path + " is not a display object (it is " + show(res.value) + ")");
+    if (!object) return fail(kError, printable(path) + " is not a display object (it is " + show(res.value) + ")");
     auto stage = player().stage();
-    if (object->stageRaw() != stage.get()) return fail(kError, path + " is not visible on the stage (not on the stage)");
+    if (object->stageRaw() != stage.get())
+      return fail(kError, printable(path) + " is not visible on the stage (not on the stage)");
     for (DisplayObject* d = object.get(); d; d = d->parentRaw())
       if (!d->visible())
-        return fail(kError, path + " is not visible on the stage (" +
+        return fail(kError, printable(path) + " is not visible on the stage (" +
                                 (d == object.get() ? std::string("it") : show(Value(d->sharedAs<DisplayObject>()))) +
                                 " has visible=false)");
     auto bounds = object->getBounds(stage.get());
@@ -413,7 +469,8 @@ struct ReplayRunner::Exec {
   }
 
   int mismatch(const std::string& what, const std::string& actual) {
-    return fail(kFailed, what + ": " + cmd->path + "\n  expected: " + cmd->text + "\n  actual:   " + actual);
+    return fail(kFailed,
+                what + ": " + printable(cmd->path) + "\n  expected: " + cmd->text + "\n  actual:   " + actual);
   }
 
   // Carries out the current command; -1 to go on, else the exit status.
@@ -477,7 +534,7 @@ struct ReplayRunner::Exec {
         break;
       case Op::Expect: {
         Resolved res = resolve(c.path);
-        if (!res.ok) return fail(kError, c.path + " does not resolve: " + res.why);
+        if (!res.ok) return fail(kError, printable(c.path) + " does not resolve: " + res.why);
         std::string actual = show(res.value);
         if (actual != c.text) return mismatch("expect failed", actual);
         break;
@@ -498,14 +555,14 @@ struct ReplayRunner::Exec {
       }
       case Op::Print: {
         Resolved res = resolve(c.path);
-        if (!res.ok) return fail(kError, c.path + " does not resolve: " + res.why);
+        if (!res.ok) return fail(kError, printable(c.path) + " does not resolve: " + res.why);
         r.out_ << c.path << " = " << show(res.value) << "\n";
         break;
       }
       case Op::Shot: {
         auto& writer = shotWriter();
         if (!writer) return fail(kError, "shot: rendering is not available in this build");
-        if (std::string e = writer(c.text); !e.empty()) return fail(kError, "shot " + c.text + ": " + e);
+        if (std::string e = writer(c.text); !e.empty()) return fail(kError, "shot " + printable(c.text) + ": " + e);
         break;
       }
       case Op::Tilt:

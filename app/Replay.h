@@ -5,7 +5,7 @@
 //
 //   # comment (a '#' at the start of a line or after whitespace)
 //   wait MS               run the clock MS ms; frames come at the stage's rate
-//   frames N              run N frames
+//   frames N              run N frames (a whole number)
 //   click PATH            pointer to the centre of the object's bounds on the
 //                         stage: press, one frame, release, one frame
 //   press|release|move PATH     one pointer event at the object's centre
@@ -19,19 +19,26 @@
 //                         down, one frame, key up, one frame
 //   expect PATH VALUE     String(value at PATH) == VALUE
 //   until PATH VALUE [MS] run frames until the expect holds, at most MS ms of
-//                         clock time (default 30000)
+//                         clock time (a whole number; default 30000)
 //   print PATH            prints "PATH = value"
 //   shot FILE.png         a picture of the stage (the file relative to the
 //                         current directory)
 //   tilt X Y Z            the device's acceleration in g from now on; the
 //                         accelerometer's next updates carry it
 //
+// One command runs the clock at most 24 hours (kMaxMs: wait MS, until's MS)
+// or kMaxFrames frames; a larger number is a bad line.
+//
 // VALUE is the rest of the line without its surrounding whitespace; `""`
-// stands for the empty text. For `until`, a last token that is a whole
-// number is the time limit when the line has at least three tokens after the
-// command (PATH, some VALUE, MS); so `until root.clicks 3` waits for "3",
-// and `until root.title Act 2` waits 2 ms for "Act" (write
-// `until root.title Act 2 30000` to wait for "Act 2").
+// stands for the empty text. For `until`, a last token written as a number
+// (a digit first, or a sign or point and then a digit) is the time limit when
+// the line has at least three tokens after the command (PATH, some VALUE,
+// MS), and must then be a whole number of ms in range: `until root.a x 12x`,
+// `until root.a x -5` and `until root.a x 1e400` are bad lines. So
+// `until root.clicks 3` waits for "3", `until root.title Act 2` waits 2 ms
+// for "Act", and a value that ends in a number takes the limit after it:
+// `until root.title Act 2 30000` waits for "Act 2", `until root.x at -5 30000`
+// for "at -5".
 //
 // PATH is dot-separated and starts at `root` (the main timeline), `stage` or
 // `Var` (the game's state record). Each step is a child of that name when the
@@ -49,9 +56,12 @@
 // The whole file is checked before anything runs. Exit status: 0 when the
 // script ran through, 1 at the first failed expect/until, 2 for a bad line,
 // a path that does not resolve, an object not visible on the stage or a
-// missing feature, each reported as "FILE:LINE: message". When the game exits
-// by itself the run stops there, prints "exit CODE" and returns that code.
+// missing feature, each reported as "FILE:LINE: message". Messages show at
+// most 80 characters of a token of the script, control characters as '?'.
+// When the game exits by itself the run stops there, prints "exit CODE" and
+// returns that code.
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -81,9 +91,18 @@ struct ReplayCommand {
   std::string text;    // expect/until: the value; key: the name; shot: the file
 };
 
+// A whole number written in decimal digits only (no sign, point or exponent)
+// from 0 to `max`; false, leaving `out` alone, for anything else.
+bool parseWholeNumber(std::string_view text, int64_t max, int64_t& out);
+
 // A parsed replay.
 class ReplayScript {
  public:
+  // The most one command may run: 24 hours of clock time, or as many frames
+  // as 24 hours hold at 60 frames a second.
+  static constexpr int64_t kMaxMs = int64_t{24} * 3600 * 1000;
+  static constexpr int64_t kMaxFrames = int64_t{24} * 3600 * 60;
+
   // Parses `text`; `name` is used in messages. On a bad line returns false
   // and sets `error` to "NAME:LINE: what is wrong".
   bool parse(std::string_view text, std::string name, std::string& error);

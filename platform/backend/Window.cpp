@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "platform/backend/Renderer.h"
@@ -94,7 +95,7 @@ class WindowRun {
   ~WindowRun() { close(); }
 
   int run() {
-    if (!open()) return 1;
+    if (int status = open(); status != 0) return status;
     lastTick_ = SDL_GetPerformanceCounter();
     for (;;) {
       SDL_Event e;
@@ -110,12 +111,20 @@ class WindowRun {
   }
 
  private:
-  bool open() {
+  // 0 when the window is open, else the status to exit with.
+  int open() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-      std::cerr << "mossgate: cannot open a window: " << SDL_GetError() << "\n";
-      return false;
+      std::cerr << "mossgate: no display: use --headless (" << SDL_GetError() << ")\n";
+      return kNoDisplay;
     }
     video_ = true;
+    // Without a display SDL falls back to a driver that shows nothing; the
+    // game would run unseen for ever. Such a driver is used only when asked
+    // for by name (SDL_VIDEODRIVER).
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && isInvisibleDriver(driver) && !driverChosen()) {
+      std::cerr << "mossgate: no display: use --headless\n";
+      return kNoDisplay;
+    }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
@@ -131,19 +140,29 @@ class WindowRun {
     window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
       std::cerr << "mossgate: cannot open a window: " << SDL_GetError() << "\n";
-      return false;
+      return 1;
     }
     SDL_SetWindowMinimumSize(window_, 160, 110);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
       std::cerr << "mossgate: cannot draw in the window: " << SDL_GetError() << "\n";
-      return false;
+      return 1;
     }
     if (o_.sound) sound_ = media::SoundMixer::openDevice();
     openSensor();
     resize();
-    return true;
+    return 0;
+  }
+
+  // SDL's drivers that draw nowhere a person can see.
+  static bool isInvisibleDriver(std::string_view driver) {
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+  }
+  // Whether the user named a video driver.
+  static bool driverChosen() {
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return chosen && *chosen;
   }
 
   void openSensor() {

@@ -42,8 +42,14 @@ struct WindowOptions {
   std::function<void(const WindowFrame&)> onFrame;
 };
 
+// What runWindow returns when there is no display to open a window on: no
+// video driver opens, or only one that shows nothing (SDL's "offscreen",
+// "dummy" or "evdev" without SDL_VIDEODRIVER naming it).
+inline constexpr int kNoDisplay = 2;
+
 // Opens the window and runs until it is closed (0) or the application exits
-// itself (its exit code). 1 when no window could be opened.
+// itself (its exit code). kNoDisplay without a display ("no display: use
+// --headless" on stderr); 1 when the window could not be opened otherwise.
 int runWindow(const WindowOptions& options);
 
 // ---- the mappings the window uses ----

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -59,9 +62,15 @@ class Replay : public ::testing::Test {
 };
 
 TEST_F(Replay, MalformedLinesAreReportedBeforeAnythingRuns) {
+  const std::string a70(70, 'a');
+  const std::string e90 = [] {
+    std::string s;
+    for (int i = 0; i < 90; ++i) s += "\u00e9";
+    return s;
+  }();
   struct Case {
-    const char* line;
-    const char* message;
+    std::string line;
+    std::string message;
   } cases[] = {
       {"jump root.btn", "unknown command 'jump'"},
       {"wait soon", "bad number 'soon'"},
@@ -79,10 +88,26 @@ TEST_F(Replay, MalformedLinesAreReportedBeforeAnythingRuns) {
       {"print root..x", "empty step"},
       {"expect Var 3", "Var.NAME"},
       {"shot picture.jpg", ".png"},
+      // One command runs at most 24 hours of clock time.
+      {"wait 1e12", "bad number '1e12' (at most 86400000 ms"},
+      {"wait 86400000.5", "bad number '86400000.5' (at most 86400000 ms"},
+      {"frames 5184001", "bad number '5184001' (a whole number of frames from 0 to 5184000)"},
+      {"frames 1e3", "bad number '1e3'"},
+      {"frames 99999999999999999999", "bad number '99999999999999999999'"},
+      // until's limit: a last token written as a number must be one.
+      {"until root.a x 12x", "bad time limit '12x' (a whole number of ms from 0 to 86400000"},
+      {"until root.a x -5", "bad time limit '-5'"},
+      {"until root.a x 1e400", "bad time limit '1e400'"},
+      {"until root.a x 2.5", "bad time limit '2.5'"},
+      {"until root.a x 86400001", "bad time limit '86400001'"},
+      // Tokens are quoted printable and short.
+      {"jump\x01\x1b[31m" + std::string(300, 'a'), "unknown command 'jump?" "?[31m" + a70 + "...'\n"},
+      {"key " + e90, "unknown key '" + e90.substr(0, 160) + "...'\n"},
+      {"press here.\xff\xc3", "bad path 'here.?" "?': it starts with root"},
   };
   for (const auto& c : cases) {
     const uint64_t framesBefore = Player::instance().frameCount();
-    std::string script = "frames 3\n\n  # a comment\n" + std::string(c.line) + "\nframes 1\n";
+    std::string script = "frames 3\n\n  # a comment\n" + c.line + "\nframes 1\n";
     EXPECT_EQ(run(script), 2) << c.line;
     EXPECT_NE(err.str().find("t.replay:4: "), std::string::npos) << c.line << " -> " << err.str();
     EXPECT_NE(err.str().find(c.message), std::string::npos) << c.line << " -> " << err.str();
@@ -101,6 +126,14 @@ TEST(ReplayScript, ValuesTakeTheRestOfTheLine) {
       {"until root.a Act 2 begins", "Act 2 begins", 30000},
       {"until root.a  two  words   250  ", "two  words", 250},
       {"until root.a 2.5 x", "2.5 x", 30000},
+      // A last number is the limit only with three tokens after the command.
+      {"until root.a -5", "-5", 30000},
+      {"until root.a Act 2", "Act", 2},
+      {"until root.a Act 2 30000", "Act 2", 30000},
+      {"until root.a at -5 86400000", "at -5", 86400000},
+      {"until root.a x 0", "x", 0},
+      {"until root.a two words", "two words", 30000},
+      {"until root.a level 2nd 100", "level 2nd", 100},
       {"expect root.a 1 2", "1 2", 30000},
       {"expect root.a \"\"", "", 30000},
       {"expect root.a x   # why", "x", 30000},
@@ -118,6 +151,16 @@ TEST(ReplayScript, ValuesTakeTheRestOfTheLine) {
       EXPECT_EQ(cmd.ms, c.ms) << c.line;
     }
   }
+}
+
+TEST(ReplayScript, OneCommandRunsUpToADay) {
+  ReplayScript script;
+  std::string error;
+  ASSERT_TRUE(script.parse("wait 86400000\nframes 5184000\nwait 0.5\n", "t", error)) << error;
+  ASSERT_EQ(script.size(), 3u);
+  EXPECT_EQ(script.commands()[0].ms, ReplayScript::kMaxMs);
+  EXPECT_EQ(script.commands()[1].frames, ReplayScript::kMaxFrames);
+  EXPECT_EQ(script.commands()[2].ms, 0.5);
 }
 
 TEST_F(Replay, ExpectReadsPathsFromRootAndStage) {
@@ -342,19 +385,32 @@ TEST_F(Replay, TheGamesOwnExitEndsTheRunWithItsCode) {
 }
 
 TEST(Options, CommandLine) {
+  const std::string framesRange = "--frames: must be a whole number from 0 to 5184000\n";
   struct Case {
     std::vector<const char*> args;
     int status;  // -1: parsed
     std::string device;
     int frames;
+    std::string message;  // on the error stream
   } cases[] = {
-      {{}, -1, "desktop", 60},
-      {{"--headless", "--frames", "5", "--device", "ipad-retina", "--data-dir", "/tmp/d"}, -1, "ipad-retina", 5},
-      {{"--device", "nokia"}, 2, "", 0},
-      {{"--frames", "-1"}, 2, "", 0},
-      {{"--frames", "5", "--replay", "a.replay"}, 2, "", 0},
-      {{"--bogus"}, 2, "", 0},
-      {{"--help"}, 0, "", 0},
+      {{}, -1, "desktop", 60, ""},
+      {{"--headless", "--frames", "5", "--device", "ipad-retina", "--data-dir", "/tmp/d"}, -1, "ipad-retina", 5, ""},
+      {{"--frames=5184000"}, -1, "desktop", 5184000, ""},
+      {{"--frames", "0", "--lang", "en"}, -1, "desktop", 0, ""},
+      {{"--device", "nokia"}, 2, "", 0, "--device"},
+      {{"--frames", "-1"}, 2, "", 0, framesRange},
+      {{"--frames", "1e400"}, 2, "", 0, framesRange},
+      {{"--frames", "5184001"}, 2, "", 0, framesRange},
+      {{"--frames", "99999999999"}, 2, "", 0, framesRange},
+      {{"--frames", "0x10"}, 2, "", 0, framesRange},
+      {{"--frames", "2.5"}, 2, "", 0, framesRange},
+      {{"--frames", "--data-dir", "d"}, 2, "", 0, "--frames: the value N is missing (--data-dir is an option)\n"},
+      {{"--headless", "--frames"}, 2, "", 0, "--frames: the value N is missing\n"},
+      {{"--replay", "--headless"}, 2, "", 0, "--replay: the value FILE is missing (--headless is an option)\n"},
+      {{"--data-dir", "--frames=3"}, 2, "", 0, "--data-dir: the value DIR is missing (--frames=3 is an option)\n"},
+      {{"--frames", "5", "--replay", "a.replay"}, 2, "", 0, "excludes"},
+      {{"--bogus"}, 2, "", 0, "--bogus"},
+      {{"--help"}, 0, "", 0, ""},
   };
   for (auto& c : cases) {
     std::vector<const char*> argv = {"mossgate"};
@@ -362,8 +418,11 @@ TEST(Options, CommandLine) {
     std::ostringstream out, err;
     int status = -1;
     auto options = mossgate::app::parseOptions(static_cast<int>(argv.size()), argv.data(), status, out, err);
-    std::string label = c.args.empty() ? "(none)" : c.args[0];
+    std::string label;
+    for (const char* a : c.args) label += std::string(a) + " ";
     EXPECT_EQ(options.has_value(), c.status == -1) << label;
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << label << "-> " << err.str();
+    EXPECT_EQ(err.str().find("179769"), std::string::npos) << label << "-> " << err.str();
     if (!options) {
       EXPECT_EQ(status, c.status) << label;
       continue;
@@ -396,6 +455,42 @@ TEST(MossgateBinary, RunsReplaysHeadless) {
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), c.status) << command;
   }
+}
+
+TEST(MossgateBinary, RefusesWhatItCannotRunWithAClearMessage) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("mossgate-refusals-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "replays");
+  std::ofstream(dir / "empty.rec").close();
+  std::ofstream(dir / "long.replay") << "frames 1\nwait 1e12\n";
+  const std::string d = dir.string();
+  struct Case {
+    std::string env;  // before the program
+    std::string args;
+    std::string message;  // on stderr
+  } cases[] = {
+      // SDL would fall back to a driver that shows nothing, and the game would run unseen.
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "--data-dir " + d + "/data",
+       "mossgate: no display: use --headless\n"},
+      {"", "--headless --demo --replay " + d + "/replays", d + "/replays: cannot read the replay file: it is a directory\n"},
+      {"", "--headless --frames --data-dir " + d + "/data", "--frames: the value N is missing (--data-dir is an option)\n"},
+      {"", "--headless --frames 1e400", "--frames: must be a whole number from 0 to 5184000\n"},
+      {"", "--headless --demo --replay " + d + "/long.replay", d + "/long.replay:2: bad number '1e12'"},
+      {"", "--headless --config-record " + d + "/empty.rec", "the configuration record '" + d + "/empty.rec' is empty\n"},
+  };
+  for (const auto& c : cases) {
+    // The time-out only keeps a regression from hanging the suite.
+    const std::string command = c.env + " timeout 60 \"" + MOSSGATE_BINARY + "\" " + c.args + " >/dev/null 2>\"" + d +
+                                "/err.txt\"";
+    const int raw = std::system(command.c_str());
+    std::ifstream in(dir / "err.txt");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(raw)) << command;
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << command << "\n" << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << command << "\n" << err;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
