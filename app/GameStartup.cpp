@@ -21,6 +21,8 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
     flash::storage::DataDirectory::set(options.dataDir);
   else
     flash::storage::DataDirectory::setDefaultFor(flash::desktop::NativeApplication::nativeApplication()->applicationID());
+  // Before anything reads it: what killed writes left is swept, an unwritable folder is named.
+  flash::storage::DataDirectory::prepare();
 
   if (options.remoteConfig) {
     // In place of the record's address; what the download does goes to stderr.

@@ -72,6 +72,7 @@ void GameIO::save(const std::string& key, const Value& value, bool secure) {
     }
     EncryptedLocalStore::setItem(itemName(key), ByteArray(std::move(data)), false);
   } catch (...) {
+    // A write that failed has been reported on stderr by the storage layer.
   }
 }
 
@@ -113,7 +114,8 @@ void GameIO::remove(const std::string& key, bool secure) {
         file->deleteFile();
         return;
       }
-    } catch (...) {
+    } catch (const std::exception& e) {
+      flash::storage::reportOnce("cannot remove the saved value \"" + key + "\": " + e.what());
     }
   }
   try {

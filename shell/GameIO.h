@@ -1,7 +1,8 @@
 #pragma once
 // Keyed persistence: single values under string keys, in small files of the
 // documents folder or in the encrypted store, and raw byte files of the
-// application's storage folder. No operation lets an error reach its caller.
+// application's storage folder. No operation lets an error reach its caller;
+// a write that fails is reported on stderr (by flash::storage) all the same.
 
 #include <functional>
 #include <memory>

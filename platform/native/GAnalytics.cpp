@@ -2,10 +2,7 @@
 
 #include <chrono>
 #include <deque>
-#include <fstream>
-#include <iostream>
 #include <mutex>
-#include <system_error>
 
 #include "platform/core/Error.h"
 #include "platform/storage/StorageFiles.h"
@@ -20,7 +17,6 @@ struct State {
   std::shared_ptr<GAnalytics> instance;
   std::deque<nlohmann::json> hits;
   uint64_t seq = 0;
-  bool warnedAboutFile = false;
 };
 
 State& state() {
@@ -40,17 +36,6 @@ std::string textOf(const flash::Value& v) {
   } catch (...) {
     return std::string();
   }
-}
-
-// Appends one line; false when the file cannot be written.
-bool appendLine(const std::filesystem::path& file, const std::string& line) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::out | std::ios::app | std::ios::binary);
-  if (!out) return false;
-  out << line << '\n';
-  out.flush();
-  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -128,15 +113,10 @@ void GAnalytics::record(nlohmann::json hit) {
   // What is kept is what was written: parse the line back.
   s.hits.push_back(nlohmann::json::parse(text));
   while (s.hits.size() > kMaxKeptHits) s.hits.pop_front();
-  std::filesystem::path file;
   try {
-    file = flash::storage::DataDirectory::get() / kLogFileName;
+    flash::storage::appendJsonLine(flash::storage::DataDirectory::get() / kLogFileName, text);
   } catch (...) {
-  }
-  if (!file.empty() && appendLine(file, text)) return;
-  if (!s.warnedAboutFile) {
-    s.warnedAboutFile = true;
-    std::cerr << "mossgate: cannot write the analytics log " << file << "; hits are kept in memory only\n";
+    // Reported by the storage layer; the hit is kept in memory.
   }
 }
 
@@ -166,7 +146,6 @@ void GAnalytics::reset() {
   s.instance.reset();
   s.hits.clear();
   s.seq = 0;
-  s.warnedAboutFile = false;
 }
 
 flash::ClassInfo& GAnalytics::classInfo() {

@@ -16,7 +16,9 @@
 // supported or already created and ArgumentError for an empty tracking id;
 // analytics() throws IllegalOperationError before create(); getTracker()
 // throws ArgumentError for an empty tracking id. A hit that cannot be written
-// to the log file is still kept in memory (the file is a record, not a queue).
+// to the log file is still kept in memory (the file is a record, not a queue);
+// the failure is reported on stderr. A last line cut short by a kill stays as
+// it is: the next hit starts on a new line (flash::storage::appendJsonLine).
 
 #include <cstddef>
 #include <filesystem>

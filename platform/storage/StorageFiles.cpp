@@ -1,14 +1,22 @@
 #include "platform/storage/StorageFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <iostream>
+#include <mutex>
 #include <random>
-#include <stdexcept>
+#include <set>
 
 namespace flash::storage {
 
@@ -18,6 +26,100 @@ namespace {
 std::optional<fs::path>& chosen() {
   static std::optional<fs::path> dir;
   return dir;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+void makeParentFolder(const fs::path& file) {
+  if (file.parent_path().empty()) return;
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) failWrite(file, "its folder cannot be made (" + ec.message() + ")");
+}
+
+// rename() that fails with EEXIST instead of replacing the target. 0 or an errno.
+int renameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: check, then rename.
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(to, ec))) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Writes `data` to a fresh temporary file beside `file`, flushed to disk; its path.
+fs::path writeTemporary(const fs::path& file, const std::vector<uint8_t>& data, fs::perms perms) {
+  makeParentFolder(file);
+  // A fresh temporary name; one left behind by a killed writer is skipped.
+  fs::path tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    tmp = temporaryFileFor(file);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) failWrite(file, errnoText(errno));
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      failWrite(file, errnoText(err));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    failWrite(file, errnoText(err));
+  }
+  return tmp;
+}
+
+// Makes a rename in the folder of `file` durable.
+void syncFolderOf(const fs::path& file) {
+  int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+bool allDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// The writer's process id when `name` is "BASE.tmp.PID.RANDOM", else 0.
+pid_t temporaryFileWriter(std::string_view name) {
+  const size_t randomDot = name.rfind('.');
+  if (randomDot == std::string_view::npos || randomDot == 0 || !allDigits(name.substr(randomDot + 1))) return 0;
+  const size_t pidDot = name.rfind('.', randomDot - 1);
+  if (pidDot == std::string_view::npos) return 0;
+  const std::string_view pidText = name.substr(pidDot + 1, randomDot - pidDot - 1);
+  constexpr std::string_view kTmp = ".tmp";
+  if (!allDigits(pidText) || pidDot <= kTmp.size() || name.substr(pidDot - kTmp.size(), kTmp.size()) != kTmp) return 0;
+  pid_t pid = 0;
+  auto [end, err] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+  return err == std::errc() && end == pidText.data() + pidText.size() ? pid : 0;
+}
+
+bool processIsAlive(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Why nothing can be written in `dir`, or "" when a file can be made there.
+std::string writeProblem(const fs::path& dir) {
+  std::error_code ec;
+  if (auto st = fs::status(dir, ec); fs::exists(st) && !fs::is_directory(st)) return "it is not a folder";
+  fs::create_directories(dir, ec);
+  if (ec) return ec.message();
+  const fs::path probe = temporaryFileFor(dir / ".write-check");
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errnoText(errno);
+  std::string problem;
+  if (::write(fd, "\n", 1) != 1) problem = errnoText(errno);
+  if (::close(fd) != 0 && problem.empty()) problem = errnoText(errno);
+  ::unlink(probe.c_str());
+  return problem;
 }
 }  // namespace
 
@@ -48,47 +150,51 @@ fs::path DataDirectory::get() {
 
 void DataDirectory::reset() { chosen().reset(); }
 
+bool DataDirectory::prepare() {
+  const fs::path dir = get();
+  sweepTemporaryFiles(dir);
+  const std::string problem = writeProblem(dir);
+  if (problem.empty()) return true;
+  reportOnce("the data directory " + dir.string() + " cannot be written (" + problem + "): nothing will be saved");
+  return false;
+}
+
+WriteError::WriteError(fs::path file, std::string reason)
+    : std::runtime_error("cannot write " + file.string() + ": " + reason),
+      file_(std::move(file)),
+      reason_(std::move(reason)) {}
+
+void reportOnce(const std::string& text) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  std::lock_guard lock(mutex);
+  if (said.insert(text).second) std::cerr << "mossgate: " << text << std::endl;
+}
+
+void failWrite(const fs::path& file, const std::string& reason) {
+  WriteError error(file, reason);
+  reportOnce(error.what());
+  throw error;
+}
+
 void writeFileAtomic(const fs::path& file, const std::vector<uint8_t>& data, fs::perms perms) {
-  fs::create_directories(file.parent_path());
-  // A fresh temporary name; one left behind by a killed writer is skipped.
-  fs::path tmp;
-  int fd = -1;
-  std::random_device rd;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    tmp = file;
-    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(rd());
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw std::runtime_error("cannot create " + tmp.string() + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(err));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw std::runtime_error("cannot flush " + tmp.string() + ": " + std::strerror(err));
-  }
+  const fs::path tmp = writeTemporary(file, data, perms);
   if (::rename(tmp.c_str(), file.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    throw std::runtime_error("cannot replace " + file.string() + ": " + std::strerror(err));
+    failWrite(file, errnoText(err));
   }
-  // Make the rename itself durable.
-  int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  syncFolderOf(file);
+}
+
+bool writeFileExclusive(const fs::path& file, const std::vector<uint8_t>& data, fs::perms perms) {
+  const fs::path tmp = writeTemporary(file, data, perms);
+  const int err = renameNoReplace(tmp, file);
+  if (err != 0) ::unlink(tmp.c_str());
+  if (err == EEXIST) return false;
+  if (err != 0) failWrite(file, errnoText(err));
+  syncFolderOf(file);
+  return true;
 }
 
 std::optional<std::vector<uint8_t>> readFile(const fs::path& file, uint64_t maxBytes) {
@@ -101,6 +207,98 @@ std::optional<std::vector<uint8_t>> readFile(const fs::path& file, uint64_t maxB
   std::vector<uint8_t> out(static_cast<size_t>(size));
   if (size && !in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size))) return std::nullopt;
   return out;
+}
+
+void appendJsonLine(const fs::path& file, std::string_view record) {
+  if (record.find('\n') != std::string_view::npos)
+    throw std::invalid_argument("a JSON-lines record holds a line break");
+  makeParentFolder(file);
+  // Read access too: the last byte says whether the previous record is complete.
+  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) failWrite(file, errnoText(errno));
+  // Writers take turns between looking at the end and writing: another's
+  // record, half copied, must not look like a cut one.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::string line;
+  line.reserve(record.size() + 2);
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+    line += '\n';
+  line.append(record);
+  line += '\n';
+  // One write: O_APPEND puts it at the end as a whole. Only a full disk or a
+  // signal makes it short; the rest then follows.
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      failWrite(file, errnoText(err));
+    }
+    done += static_cast<size_t>(n);
+  }
+  // Closing releases the lock.
+  if (::close(fd) != 0) failWrite(file, errnoText(errno));
+}
+
+fs::path temporaryFileFor(const fs::path& file) {
+  static std::random_device rd;
+  static std::mutex mutex;
+  unsigned random;
+  {
+    std::lock_guard lock(mutex);
+    random = rd();
+  }
+  fs::path tmp = file;
+  tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(random);
+  return tmp;
+}
+
+size_t sweepTemporaryFiles(const fs::path& dir) {
+  size_t removed = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
+    const pid_t writer = temporaryFileWriter(it->path().filename().native());
+    if (writer <= 0 || processIsAlive(writer)) continue;
+    std::error_code removeEc;
+    if (fs::remove(it->path(), removeEc)) ++removed;
+  }
+  return removed;
+}
+
+std::string utcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+std::optional<fs::path> moveAside(const fs::path& file, const std::string& stamp, std::error_code& ec) {
+  ec.clear();
+  for (int n = 1; n <= 1000; ++n) {
+    fs::path target = file;
+    target += ".bad-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    const int err = renameNoReplace(file, target);
+    if (err == 0) {
+      syncFolderOf(file);
+      return target;
+    }
+    if (err != EEXIST) {
+      ec.assign(err, std::generic_category());
+      return std::nullopt;
+    }
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return std::nullopt;
 }
 
 }  // namespace flash::storage

@@ -1,11 +1,19 @@
 #pragma once
 // Where the application keeps its files, and writing them so that a crash
 // leaves the old contents or the new, never a torn file.
+//
+// Nothing written here is lost without a word: every write that fails is
+// reported on stderr ("mossgate: cannot write FILE: REASON", once per file and
+// reason) before its error reaches the caller, whatever the caller then does
+// with it.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace flash::storage {
@@ -19,17 +27,64 @@ class DataDirectory {
   static void setDefaultFor(const std::string& appId);
   static std::filesystem::path get();
   static void reset();
+  // Run once at start, before anything reads the folder: removes what killed
+  // writes left behind (sweepTemporaryFiles) and warns, once, when the folder
+  // cannot be written. False then: the run goes on, saving nothing.
+  static bool prepare();
 };
+
+// A write that failed: the file it was for and why.
+class WriteError : public std::runtime_error {
+ public:
+  WriteError(std::filesystem::path file, std::string reason);
+  const std::filesystem::path& file() const { return file_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::filesystem::path file_;
+  std::string reason_;
+};
+
+// Writes "mossgate: " + `text` on stderr, the first time only for each text.
+void reportOnce(const std::string& text);
+// Reports (once) that `file` could not be written and throws the WriteError.
+[[noreturn]] void failWrite(const std::filesystem::path& file, const std::string& reason);
 
 // Writes `data` to `file` through a temporary file in the same folder that is
 // flushed to disk and renamed over the target. Missing folders are created.
-// Throws std::filesystem::filesystem_error or std::runtime_error on failure.
+// Throws WriteError on failure.
 void writeFileAtomic(const std::filesystem::path& file, const std::vector<uint8_t>& data,
                      std::filesystem::perms perms = std::filesystem::perms::owner_read |
                                                     std::filesystem::perms::owner_write |
                                                     std::filesystem::perms::group_read |
                                                     std::filesystem::perms::others_read);
+// As writeFileAtomic, but never replaces a file: false, with nothing written,
+// when `file` already exists (even when another process made it meanwhile).
+bool writeFileExclusive(const std::filesystem::path& file, const std::vector<uint8_t>& data,
+                        std::filesystem::perms perms);
 // The whole file, or nothing when it cannot be read. Files over `maxBytes` are not read.
 std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& file, uint64_t maxBytes = 256u << 20);
+
+// Appends one record to a JSON-lines log: `record` (no line break in it) and
+// '\n' in a single write to the end of the file (O_APPEND, under an advisory
+// lock on the file), so records of concurrent writers never mix. When the
+// file does not end in '\n' (its last record was cut short by a kill), the
+// record starts on a new line. Throws WriteError.
+void appendJsonLine(const std::filesystem::path& file, std::string_view record);
+
+// The name writeFileAtomic gives its temporary file for `file`: "FILE.tmp.PID.RANDOM".
+std::filesystem::path temporaryFileFor(const std::filesystem::path& file);
+// Removes, in `dir` and its folders, the temporary files of writes that were
+// killed: names of exactly that pattern whose process is gone (those of a
+// live process, this one included, stay). The number removed.
+size_t sweepTemporaryFiles(const std::filesystem::path& dir);
+
+// The current UTC time as "yyyymmddThhmmssZ", for names of files moved aside.
+std::string utcStamp();
+// Renames `file` to "NAME.bad-STAMP" in the same folder ("-2", "-3"... added
+// when that name is taken; nothing is ever replaced) so that a person can
+// still recover it. The new path, or nothing with `ec` set.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file, const std::string& stamp,
+                                               std::error_code& ec);
 
 }  // namespace flash::storage

@@ -9,6 +9,7 @@
 #include "platform/core/Error.h"
 #include "platform/native/GAnalytics.h"
 #include "platform/storage/StorageFiles.h"
+#include "tests/support/StorageTestSupport.h"
 
 using flash::Value;
 using native::analytics::GAnalytics;
@@ -20,8 +21,7 @@ namespace {
 class GAnalyticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mossgate-ganalytics-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    dir = mossgate::testing::freshPath("ganalytics");
     flash::storage::DataDirectory::set(dir);
     GAnalytics::reset();
   }
@@ -111,12 +111,32 @@ TEST_F(GAnalyticsTest, AnUnwritableLogKeepsHitsInMemoryWithoutFailing) {
   fs::create_directories(dir.parent_path());
   { std::ofstream(dir) << "not a folder"; }
   auto tracker = GAnalytics::create("UA-1")->getTracker("UA-1");
+  ::testing::internal::CaptureStderr();
   EXPECT_NO_THROW(tracker->trackScreenView("/a/"));
   EXPECT_NO_THROW(tracker->trackScreenView("/b/"));
+  const auto reported = mossgate::testing::lines(::testing::internal::GetCapturedStderr());
   const auto kept = GAnalytics::hits();
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[1]["screen"], "/b/");
+  // Said once, with the file and the reason.
+  EXPECT_EQ(reported, std::vector<std::string>{"mossgate: cannot write " + (dir / "analytics.jsonl").string() +
+                                               ": its folder cannot be made (Not a directory)"});
   fs::remove(dir);
+}
+
+TEST_F(GAnalyticsTest, AHitAfterALineCutByAKillStartsOnANewLine) {
+  fs::create_directories(dir);
+  { std::ofstream(dir / "analytics.jsonl", std::ios::binary) << "{\"seq\":9,\"time\":1,\"tra"; }
+  auto tracker = GAnalytics::create("UA-1")->getTracker("UA-1");
+  tracker->trackScreenView("/a/");
+  tracker->trackScreenView("/b/");
+  std::vector<std::string> lines;
+  std::ifstream in(dir / "analytics.jsonl");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "{\"seq\":9,\"time\":1,\"tra");  // kept as it was
+  EXPECT_EQ(nlohmann::json::parse(lines[1]), GAnalytics::hits()[0]);
+  EXPECT_EQ(nlohmann::json::parse(lines[2]), GAnalytics::hits()[1]);
 }
 
 TEST_F(GAnalyticsTest, MemoryKeepsOnlyTheMostRecentHits) {

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/Date.h"
 #include "platform/data/EncryptedLocalStore.h"
 #include "platform/storage/StorageFiles.h"
 #include "shell/GameIO.h"
+#include "tests/support/StorageTestSupport.h"
 
 using flash::Value;
 using flash::utils::ByteArray;
@@ -119,6 +121,28 @@ TEST_F(GameIOTest, AKilledSaveLeavesTheOldValueOrTheNew) {
                                         << " characters";
     }
   }
+}
+
+TEST(GameIO, EachSaveThatFailsIsReportedOncePerFileAndReason) {
+  // The data folder's place is taken by a plain file: no save can succeed.
+  const fs::path base = mossgate::testing::makeFreshDir("gameio-unwritable"), data = base / "data";
+  { std::ofstream(data) << "not a folder"; }
+  flash::storage::DataDirectory::set(data);
+  ::testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    GameIO::save("plain", Value(1), false);  // tries its file, then the encrypted store
+    GameIO::save("secure", Value(2), true);
+    EXPECT_FALSE(GameIO::saveBytes("b.bin", ByteArray(std::vector<uint8_t>{1}), false));
+  }
+  const auto reported = mossgate::testing::lines(::testing::internal::GetCapturedStderr());
+  flash::storage::DataDirectory::reset();
+  fs::remove_all(base);
+  const std::string because = ": its folder cannot be made (Not a directory)";
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "mossgate: cannot write " + (data / "documents/TVR2014/TVR2014_plain").string() + because,
+                          "mossgate: cannot write " + (data / "encrypted/store.key").string() + because,
+                          "mossgate: cannot write " + (data / "storage/b.bin").string() + because,
+                      }));
 }
 
 TEST_F(GameIOTest, RawBytes) {

@@ -1,0 +1,97 @@
+#pragma once
+// Small helpers for tests of what the program keeps on disk: fresh folders,
+// file contents, stderr lines, and running a scenario where file permissions
+// hold even when the tests run as root.
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mossgate::testing {
+
+// A new, empty folder under the temporary folder (not created: see makeFreshDir).
+inline std::filesystem::path freshPath(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  auto d = std::filesystem::temp_directory_path() /
+           ("mossgate-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(d);
+  return d;
+}
+
+inline std::filesystem::path makeFreshDir(const std::string& tag) {
+  auto d = freshPath(tag);
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+inline std::vector<uint8_t> fileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Runs `scenario` where file permissions are enforced: here when this process
+// is not root, else in a child process that gives root up (user and group
+// 65534) first; whatever the scenario writes on stderr goes where this
+// process's stderr goes. The scenario returns what it found wrong ("" for
+// nothing); nothing comes back when root cannot be given up.
+inline std::optional<std::string> runWherePermissionsHold(const std::function<std::string()>& scenario) {
+  auto guarded = [&scenario]() -> std::string {
+    try {
+      return scenario();
+    } catch (const std::exception& e) {
+      return std::string("the scenario threw: ") + e.what();
+    }
+  };
+  if (::geteuid() != 0) return guarded();
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    ::close(fds[0]);
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    const std::string result = dropped ? "=" + guarded() : "!";
+    size_t done = 0;
+    while (done < result.size()) {
+      ssize_t n = ::write(fds[1], result.data() + done, result.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || result.empty()) return "the unprivileged run ended abnormally";
+  if (result == "!") return std::nullopt;
+  return result.substr(1);
+}
+
+}  // namespace mossgate::testing
