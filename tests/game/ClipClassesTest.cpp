@@ -15,7 +15,6 @@
 #include "tests/game/GameFixture.h"
 
 using flash::Value;
-using flash::display::DisplayObject;
 using flash::display::Shape;
 using flash::display::Sprite;
 using flash::display::SymbolRegistry;
