@@ -50,7 +50,9 @@ void addFrameMethod(flash::ClassInfo& ci, int frame, std::function<void(flash::S
 }  // namespace Mossgate_fla::clips
 
 // A clip class of a family: the family's code, its own symbol and reflection
-// entry, built from its row of the family's table by Family::describe.
+// entry, built from its row of the family's table by Family::describe. The
+// family's class is hidden from reflection: the clip reports MovieClip as its
+// superclass.
 #define MOSSGATE_CLIP_CLASS(Name, Family)                              \
   class Name final : public Family {                                   \
     FLASH_CLASS()                                                      \

@@ -51,6 +51,7 @@ const CodeLockDef kSymbol43copy_169{Symbol43copy_169::kSymbol, {8, 4, 7, 8},
 ClassInfo& CodeLockClip::classInfo() {
   static ClassInfo ci =
       ClassBuilder<CodeLockClip>("Mossgate_fla::CodeLockClip", &MovieClip::classInfo())
+          .hidden()
           .field("arr", &CodeLockClip::arr)
           .field("a", &CodeLockClip::a)
           .field("leng", &CodeLockClip::leng)

@@ -29,6 +29,7 @@ const CycleButtonDef kSymbol55copy_171{Symbol55copy_171::kSymbol, 11};
 
 ClassInfo& CycleButtonClip::classInfo() {
   static ClassInfo ci = ClassBuilder<CycleButtonClip>("Mossgate_fla::CycleButtonClip", &MovieClip::classInfo())
+                            .hidden()
                             .method("frame1", &CycleButtonClip::frame1)
                             .build();
   return ci;

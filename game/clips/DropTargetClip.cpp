@@ -43,6 +43,7 @@ DropTargetClip& target(ScriptObject& o) { return static_cast<DropTargetClip&>(o)
 
 ClassInfo& DropTargetClip::classInfo() {
   static ClassInfo ci = ClassBuilder<DropTargetClip>("Mossgate_fla::DropTargetClip", &MovieClip::classInfo())
+                            .hidden()
                             .method("frame1", &DropTargetClip::frame1)
                             .build();
   return ci;

@@ -19,6 +19,7 @@ using flash::events::MouseEvent;
 ClassInfo& HiddenLinkClip::classInfo() {
   static ClassInfo ci =
       ClassBuilder<HiddenLinkClip>("Mossgate_fla::HiddenLinkClip", &MovieClip::classInfo())
+          .hidden()
           .rawMethod("gotosite",
                      clips::listenerMethod(&HiddenLinkClip::gotosite))
           .method("frame1", &HiddenLinkClip::frame1)

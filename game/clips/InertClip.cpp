@@ -23,6 +23,7 @@ const InertClipDef kanb321_120{anb321_120::kSymbol, true, false, false, true, 17
 
 ClassInfo& InertClip::classInfo() {
   static ClassInfo ci = ClassBuilder<InertClip>("Mossgate_fla::InertClip", &MovieClip::classInfo())
+                            .hidden()
                             .method("frame1", &InertClip::frame1)
                             .build();
   return ci;

@@ -30,6 +30,7 @@ const RevealPropDef kSymbol42_183{Symbol42_183::kSymbol, &Var::filmClick, nullpt
 
 ClassInfo& RevealPropClip::classInfo() {
   static ClassInfo ci = ClassBuilder<RevealPropClip>("Mossgate_fla::RevealPropClip", &MovieClip::classInfo())
+                            .hidden()
                             .rawMethod("clickFunc",
                                        clips::listenerMethod(&RevealPropClip::clickFunc))
                             .method("frame1", &RevealPropClip::frame1)

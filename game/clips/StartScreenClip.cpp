@@ -19,6 +19,7 @@ const StartScreenDef kSymbol4copy5_24{Symbol4copy5_24::kSymbol, 360, "load_over_
 
 ClassInfo& StartScreenClip::classInfo() {
   static ClassInfo ci = ClassBuilder<StartScreenClip>("Mossgate_fla::StartScreenClip", &MovieClip::classInfo())
+                            .hidden()
                             .method("frame1", &StartScreenClip::frame1)
                             .build();
   return ci;

@@ -30,6 +30,7 @@ const StopFrameDef kSymbol4copy6_36{Symbol4copy6_36::kSymbol, false, false};
 
 ClassInfo& StopFrameClip::classInfo() {
   static ClassInfo ci = ClassBuilder<StopFrameClip>("Mossgate_fla::StopFrameClip", &MovieClip::classInfo())
+                            .hidden()
                             .method("frame1", &StopFrameClip::frame1)
                             .build();
   return ci;

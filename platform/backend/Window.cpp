@@ -19,6 +19,7 @@
 #include "platform/system/Accelerometer.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/utils/RealTimePacing.h"
 #include "platform/utils/Scheduler.h"
 
 namespace flash::backend {
@@ -450,6 +451,7 @@ class WindowRun {
 int runWindow(const WindowOptions& options) {
   Player& player = options.player ? *options.player : Player::instance();
   flash::net::OpenLinksInBrowser openLinks;  // links open in the desktop's browser while the window runs
+  utils::RealTimePacing::Off realTime;       // the clock follows real time already: nothing to keep pace with
   WindowRun run(options, player);
   return run.run();
 }

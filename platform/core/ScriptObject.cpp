@@ -31,6 +31,12 @@ bool ClassInfo::isSubclassOf(const ClassInfo& other) const {
   return false;
 }
 
+const ClassInfo* ClassInfo::superclass() const {
+  const ClassInfo* c = base_;
+  while (c && c->hidden_) c = c->base_;
+  return c;
+}
+
 const PropertyInfo* ClassInfo::findProperty(std::string_view name) const {
   for (const ClassInfo* c = this; c; c = c->base_) {
     auto it = c->props_.find(name);
@@ -180,6 +186,13 @@ std::string getQualifiedClassName(const Value& v) {
       return v.asObject()->getClassInfo().qualifiedName();
   }
   return "Object";
+}
+
+std::string getQualifiedSuperclassName(const Value& v) {
+  if (v.isNullish()) return "null";
+  if (v.type() != Value::Type::Object) return "Object";
+  const ClassInfo* super = v.asObject()->getClassInfo().superclass();
+  return super ? super->qualifiedName() : "null";
 }
 
 }  // namespace flash

@@ -32,8 +32,17 @@ class ClassInfo {
   const std::string& qualifiedName() const { return name_; }
   // "MovieClip"
   std::string shortName() const;
+  // The class whose properties and methods this one inherits.
   const ClassInfo* base() const { return base_; }
   bool isSubclassOf(const ClassInfo& other) const;
+  // A hidden class (the shared code of a family of classes) lends its
+  // members to its subclasses but is not part of the class tree that
+  // reflection reports: the superclass of a family member is the hidden
+  // class's own superclass, as if the member derived from that directly.
+  bool hidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+  // The nearest base that is not hidden, or null.
+  const ClassInfo* superclass() const;
 
   const PropertyInfo* findProperty(std::string_view name) const;
   const MethodFn* findMethod(std::string_view name) const;
@@ -43,6 +52,7 @@ class ClassInfo {
  private:
   std::string name_;
   const ClassInfo* base_;
+  bool hidden_ = false;
   std::map<std::string, PropertyInfo, std::less<>> props_;
   std::map<std::string, MethodFn, std::less<>> methods_;
 };
@@ -102,6 +112,10 @@ class ScriptObject : public std::enable_shared_from_this<ScriptObject> {
 
 // "flash.display::MovieClip", "Mossgate_fla::MainTimeline", "int", "String", "null".
 std::string getQualifiedClassName(const Value& v);
+// The reported superclass of the value's class (ClassInfo::superclass):
+// "flash.display::Sprite" for a MovieClip, "Object" for a number, a string,
+// an array or a function, "null" for a plain Object, undefined and null.
+std::string getQualifiedSuperclassName(const Value& v);
 
 // ---- Conversions between C++ types and Value, used by the class builder ----
 
@@ -212,6 +226,11 @@ class ClassBuilder {
   // A method given as a function of (object, arguments).
   ClassBuilder& rawMethod(const std::string& name, std::function<Value(C&, const ValueList&)> fn) {
     ci_.addMethod(name, [fn](ScriptObject& o, const ValueList& args) { return fn(self(o), args); });
+    return *this;
+  }
+  // See ClassInfo::hidden().
+  ClassBuilder& hidden() {
+    ci_.setHidden(true);
     return *this;
   }
   ClassInfo build() { return std::move(ci_); }

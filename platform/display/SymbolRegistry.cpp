@@ -24,6 +24,13 @@ bool SymbolRegistry::has(const std::string& name) const {
   return classes_.count(name) != 0 || timelines_.count(name) != 0;
 }
 
+std::vector<std::string> SymbolRegistry::classNames() const {
+  std::vector<std::string> names;
+  names.reserve(classes_.size());
+  for (const auto& [name, factory] : classes_) names.push_back(name);
+  return names;
+}
+
 DisplayObjectPtr SymbolRegistry::create(const std::string& name, const std::string& instanceName) const {
   DisplayObject::NameForNext pending(instanceName);
   if (auto c = classes_.find(name); c != classes_.end()) return c->second();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/DisplayObject.h"
 #include "platform/display/Timeline.h"
@@ -23,6 +24,8 @@ class SymbolRegistry {
   void defineClass(const std::string& name, Factory factory);
   std::shared_ptr<const TimelineDef> timeline(const std::string& name) const;
   bool has(const std::string& name) const;
+  // The names that have a linked class, sorted.
+  std::vector<std::string> classNames() const;
   // Throws ArgumentError for an unknown name.
   // With an instance name, the object carries it from its constructor on.
   DisplayObjectPtr create(const std::string& name, const std::string& instanceName = "") const;

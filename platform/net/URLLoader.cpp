@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -21,6 +22,8 @@
 #include "platform/net/URLVariables.h"
 #include "platform/runtime/Player.h"
 #include "platform/utils/ByteArray.h"
+#include "platform/utils/RealTimePacing.h"
+#include "platform/utils/Scheduler.h"
 
 namespace flash::net {
 
@@ -65,6 +68,8 @@ struct Result {
   std::string text;
   std::string responseURL;
   size_t size = 0;  // of the body as received
+  // Real time from the hand-over to the worker to the end.
+  double realMs = 0;
 };
 
 std::string streamError(const std::string& url, const std::string& why) {
@@ -101,13 +106,19 @@ void setProtocols(CURL* easy) {
 
 // The background transfers: a worker thread drives libcurl's multi handle;
 // the script thread hands jobs in and collects results, both under `mutex`.
+// A transfer is in flight from its hand-over until its result is posted or
+// it is cancelled; meanwhile a virtual clock keeps to real time
+// (utils::RealTimePacing).
 class Worker {
  public:
-  void submit(std::unique_ptr<Job> job) {
+  // `clockNow`: the runtime's clock at the hand-over.
+  void submit(std::unique_ptr<Job> job, double clockNow) {
     ensureStarted();
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
+      inFlight_[job->id] = std::chrono::steady_clock::now();
+      utils::RealTimePacing::instance().begin(clockNow);
       incoming_.push_back(std::move(job));
     }
     curl_multi_wakeup(multi_);
@@ -116,6 +127,7 @@ class Worker {
     if (!multi_) return;
     {
       std::lock_guard lock(mutex_);
+      if (inFlight_.erase(id)) utils::RealTimePacing::instance().end();
       cancels_.push_back(id);
     }
     curl_multi_wakeup(multi_);
@@ -123,6 +135,11 @@ class Worker {
   // Results delivered by the worker or posted by the script thread.
   void post(Result r) {
     std::lock_guard lock(mutex_);
+    if (auto it = inFlight_.find(r.id); it != inFlight_.end()) {
+      r.realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - it->second).count();
+      inFlight_.erase(it);
+      utils::RealTimePacing::instance().end();
+    }
     done_.push_back(std::move(r));
   }
   std::deque<Result> takeResults() {
@@ -267,6 +284,8 @@ class Worker {
   std::deque<std::unique_ptr<Job>> incoming_;
   std::vector<uint64_t> cancels_;
   std::deque<Result> done_;
+  // The transfers in flight: id -> when it was handed over.
+  std::unordered_map<uint64_t, std::chrono::steady_clock::time_point> inFlight_;
   std::vector<std::unique_ptr<Job>> active_;  // worker thread only
 };
 
@@ -274,6 +293,7 @@ class Worker {
 struct Pending {
   URLLoader* loader;
   std::shared_ptr<URLLoader> keep;  // a loader nobody else holds lives until its events came
+  double startedAt = 0;             // the clock at load()
 };
 
 class Transfers {
@@ -294,10 +314,10 @@ class Transfers {
     } catch (const std::bad_weak_ptr&) {
       // Not owned by a shared_ptr: its destructor cancels.
     }
-    pending_[id] = {loader, std::move(keep)};
+    pending_[id] = {loader, std::move(keep), utils::Scheduler::instance().now()};
     return id;
   }
-  void submit(std::unique_ptr<Job> job) { worker().submit(std::move(job)); }
+  void submit(std::unique_ptr<Job> job) { worker().submit(std::move(job), utils::Scheduler::instance().now()); }
   void post(Result r) { worker().post(std::move(r)); }
   void cancel(uint64_t id) {
     if (pending_.erase(id)) worker().cancel(id);
@@ -327,6 +347,7 @@ class Transfers {
   }
   void onPlayerReset() {
     hookInstalled_ = false;
+    held_.clear();
     auto old = std::exchange(pending_, {});
     for (auto& [id, p] : old) {
       LoaderAccess::clearId(*p.loader);
@@ -334,10 +355,27 @@ class Transfers {
     }
   }
 
-  void deliver() {
-    for (Result& r : worker().takeResults()) {
+  // A paced clock gets a result once it has run for as long as the transfer
+  // took, so that the clock sees it no earlier than real time did (a
+  // time-out of 10 s comes after 10 s on both clocks).
+  std::deque<Result> due() {
+    for (Result& r : worker().takeResults()) held_.push_back(std::move(r));
+    const double now = utils::Scheduler::instance().now();
+    const bool paced = utils::RealTimePacing::instance().enabled();
+    std::deque<Result> ready, later;
+    for (Result& r : held_) {
       auto it = pending_.find(r.id);
       if (it == pending_.end()) continue;  // closed, or of an earlier run
+      (paced && now - it->second.startedAt < r.realMs ? later : ready).push_back(std::move(r));
+    }
+    held_ = std::move(later);
+    return ready;
+  }
+
+  void deliver() {
+    for (Result& r : due()) {
+      auto it = pending_.find(r.id);
+      if (it == pending_.end()) continue;  // closed by an earlier event
       URLLoader* loader = it->second.loader;
       auto keep = std::move(it->second.keep);
       pending_.erase(it);
@@ -392,6 +430,7 @@ class Transfers {
   }
 
   std::unordered_map<uint64_t, Pending> pending_;
+  std::deque<Result> held_;  // come back, not yet due
   uint64_t lastId_ = 0;
   bool hookInstalled_ = false;
 };

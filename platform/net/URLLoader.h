@@ -13,8 +13,10 @@
 // ms", "reply larger than N bytes", "connection refused" or libcurl's words.
 //
 // Transfers run on a worker thread (libcurl's multi interface); the frame
-// loop only collects finished ones, so a virtual clock never waits for the
-// network: a test runs frames until the event has come.
+// loop collects finished ones. While one is in flight a virtual clock keeps
+// to real time (utils::RealTimePacing), and a result comes no earlier on the
+// clock than the transfer took in real time: the time-outs below mean the
+// same on both clocks.
 
 #include <cstddef>
 #include <memory>

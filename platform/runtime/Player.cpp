@@ -14,6 +14,7 @@
 #include "platform/media/SoundMixer.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/tween/TweenEngine.h"
+#include "platform/utils/RealTimePacing.h"
 #include "platform/utils/Scheduler.h"
 
 namespace flash::runtime {
@@ -193,6 +194,11 @@ void Player::tick() {
   }
 }
 
+void Player::moveClockTo(double t) {
+  utils::RealTimePacing::instance().waitUntil(t);
+  utils::Scheduler::instance().setNow(t);
+}
+
 void Player::advance(double ms) {
   auto& clock = utils::Scheduler::instance();
   const double target = clock.now() + std::max(0.0, ms);
@@ -201,7 +207,7 @@ void Player::advance(double ms) {
     double frameAt = nextFrameAt_;
     double next = std::min(timerAt, frameAt);
     if (next > target) break;
-    clock.setNow(next);
+    moveClockTo(next);
     if (timerAt <= frameAt) {
       clock.runTurn();
     } else {
@@ -209,7 +215,7 @@ void Player::advance(double ms) {
       nextFrameAt_ = std::max(nextFrameAt_ + frameInterval(), clock.now());
     }
   }
-  if (!exitRequested()) clock.setNow(target);
+  if (!exitRequested()) moveClockTo(target);
 }
 
 void Player::runFrames(int n) {
@@ -218,11 +224,11 @@ void Player::runFrames(int n) {
   while (frames_ < goal && !exitRequested()) {
     double frameAt = std::max(nextFrameAt_, clock.now());
     while (clock.nextDue() <= frameAt && !exitRequested()) {
-      clock.setNow(clock.nextDue());
+      moveClockTo(clock.nextDue());
       clock.runTurn();
     }
     if (exitRequested()) break;
-    clock.setNow(frameAt);
+    moveClockTo(frameAt);
     tick();
     nextFrameAt_ = std::max(nextFrameAt_ + frameInterval(), clock.now());
   }

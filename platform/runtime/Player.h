@@ -41,6 +41,9 @@ class Player {
   void setRoot(const std::shared_ptr<display::MovieClip>& root, double bytesTotal = 1);
 
   // ---- time ----
+  // The clock is virtual: these move it as fast as they can, except that
+  // while a network transfer is in flight it keeps to real time (see
+  // utils::RealTimePacing).
   // Runs timers and frames for `ms` of clock time.
   void advance(double ms);
   // Runs until `n` more frames have been shown (timers in between fire on time).
@@ -85,6 +88,8 @@ class Player {
   void runScriptsBelow(display::DisplayObject& d);
   void updateHover();
   void guard(const std::function<void()>& fn);
+  // Moves the clock to `t`, once real time allows it.
+  void moveClockTo(double t);
 
   std::shared_ptr<display::Stage> stage_;
   std::shared_ptr<display::MovieClip> root_;

@@ -23,13 +23,14 @@ using flash::events::MouseEvent;
 
 namespace {
 
-void warn(const std::string& what, const Value& descriptor) {
+// `outcome`: what became of the descriptor.
+void warn(const std::string& what, const Value& descriptor, const char* outcome = "skipped") {
   std::string text;
   try {
     text = descriptor.isObject() ? flash::getQualifiedClassName(descriptor) : descriptor.toString();
   } catch (...) {
   }
-  std::cerr << "mossgate: proxy descriptor skipped (" << what << "): " << text << "\n";
+  std::cerr << "mossgate: proxy descriptor " << outcome << " (" << what << "): " << text << "\n";
 }
 
 DisplayObjectPtr sharedOf(DisplayObject& object) {
@@ -122,10 +123,11 @@ void ProxyDescriptors::setUpProxies(const Value& descriptors) {
       continue;
     }
     const Value param = d.get("param");
-    const bool hasCall = d.get("call").toBoolean();
+    bool hasCall = d.get("call").toBoolean();
     if (hasCall && !param.isArray() && !param.isNullish()) {
-      warn("param is not an array", param);
-      continue;
+      // Only the call is lost; the property, the event and the todo still work.
+      warn("param is not an array", param, "kept without its call");
+      hasCall = false;
     }
     DisplayObjectPtr root;
     if (ui.at(0).looseEquals(Value("stage"))) {

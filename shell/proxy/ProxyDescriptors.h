@@ -40,9 +40,10 @@
 // objects: `times` as used, and for a hidden "moregame" clip `todo` removed
 // and `property` replaced by {visible: false}.
 //
-// A descriptor that cannot work (not an object, a `ui` that is not an array,
-// a `param` that is neither an array nor missing) is skipped with a warning
-// on stderr; the others still run.
+// A descriptor that cannot work (not an object, a `ui` that is not an array)
+// is skipped with a warning on stderr; the others still run. A `param` that
+// is neither an array nor missing loses the descriptor its call only (with a
+// warning): its property, event and todo still apply.
 
 #include <functional>
 #include <memory>

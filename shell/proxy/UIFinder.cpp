@@ -32,7 +32,7 @@ std::vector<std::string> namesOf(const DisplayObject& child) {
   names.reserve(7);
   names.push_back(child.name());
   const flash::ClassInfo& ci = child.getClassInfo();
-  for (const flash::ClassInfo* c : {&ci, ci.base()}) {
+  for (const flash::ClassInfo* c : {&ci, ci.superclass()}) {
     if (!c) continue;
     const std::string& q = c->qualifiedName();
     names.push_back(q);

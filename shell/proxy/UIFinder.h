@@ -6,7 +6,9 @@
 //                      that holds a display object ("stage", "parent"), else
 //                      the first child whose name, class name or superclass
 //                      name equals the text; class names count in three
-//                      forms: "pkg.sub::Cls", "pkg.sub.Cls" and "Cls"
+//                      forms: "pkg.sub::Cls", "pkg.sub.Cls" and "Cls"; the
+//                      superclass is the one reflection reports (a hidden
+//                      family class does not count: ClassInfo::superclass)
 //   "/pattern/"        as a name, and failing that the first child one of
 //                      whose seven names above the pattern finds a match in,
 //                      ignoring case

@@ -243,6 +243,28 @@ ClassInfo& Beetle::classInfo() {
   return ci;
 }
 
+// A family's shared code, hidden from reflection, and a member of the family.
+class Crawler : public Critter {
+  FLASH_CLASS()
+  int crawl() { return ++crawls; }
+  int crawls = 0;
+};
+
+ClassInfo& Crawler::classInfo() {
+  static ClassInfo ci =
+      ClassBuilder<Crawler>("test.pkg::Crawler", &Critter::classInfo()).hidden().method("crawl", &Crawler::crawl).build();
+  return ci;
+}
+
+class Ant : public Crawler {
+  FLASH_CLASS()
+};
+
+ClassInfo& Ant::classInfo() {
+  static ClassInfo ci = ClassBuilder<Ant>("test.pkg::Ant", &Crawler::classInfo()).build();
+  return ci;
+}
+
 template <class E>
 std::string messageOf(const std::function<void()>& f) {
   try {
@@ -309,6 +331,37 @@ TEST(ScriptObjectReflection, PropertiesMethodsAndClassNames) {
   EXPECT_FALSE(Critter::classInfo().isSubclassOf(Beetle::classInfo()));
   EXPECT_EQ(v.as<Critter>(), beetle);
   EXPECT_EQ(Value::object().as<Critter>(), nullptr);
+}
+
+TEST(ScriptObjectReflection, SuperclassNamesPassOverHiddenClasses) {
+  struct Case {
+    const char* label;
+    Value in;
+    const char* super;
+  } cases[] = {
+      {"subclass", Value(std::make_shared<Beetle>()), "test.pkg::Critter"},
+      {"registered class on Object", Value(std::make_shared<Critter>()), "Object"},
+      {"member of a hidden family", Value(std::make_shared<Ant>()), "test.pkg::Critter"},
+      {"plain object", Value::object(), "null"},
+      {"int", Value(1), "Object"},
+      {"string", Value("s"), "Object"},
+      {"array", Value::array({1}), "Object"},
+      {"null", Value::null(), "null"},
+      {"undefined", Value(), "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(getQualifiedSuperclassName(c.in), c.super);
+  }
+  // The hidden class still lends its members, and stays in the inheritance chain.
+  auto ant = std::make_shared<Ant>();
+  Value v = ant;
+  EXPECT_EQ(getQualifiedClassName(v), "test.pkg::Ant");
+  EXPECT_EQ(v.callMethod("crawl").toInt(), 1);
+  EXPECT_EQ(v.callMethod("add", {2, 3}).toInt(), 5);
+  EXPECT_EQ(Ant::classInfo().base(), &Crawler::classInfo());
+  EXPECT_EQ(Ant::classInfo().superclass(), &Critter::classInfo());
+  EXPECT_TRUE(Ant::classInfo().isSubclassOf(Crawler::classInfo()));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/events/ErrorEvent.h"
@@ -11,6 +13,9 @@
 #include "platform/net/URLLoader.h"
 #include "platform/net/URLVariables.h"
 #include "platform/utils/ByteArray.h"
+#include "platform/runtime/Player.h"
+#include "platform/utils/RealTimePacing.h"
+#include "tests/support/ClockWatch.h"
 #include "tests/support/DevServerFixture.h"
 
 using flash::Value;
@@ -22,6 +27,8 @@ using flash::events::SecurityErrorEvent;
 using flash::net::URLLoader;
 using flash::net::URLRequest;
 using flash::net::URLVariables;
+using flash::runtime::Player;
+using mossgate::testing::ClockWatch;
 
 namespace {
 
@@ -126,6 +133,89 @@ TEST_F(URLLoaderTest, FailuresAreIOErrors) {
   auto refused = fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/x.xml");
   EXPECT_EQ(refused.last(), IOErrorEvent::IO_ERROR);
   EXPECT_EQ(refused.status, 0);
+}
+
+// ---- the clock ----
+
+// When a loader's last event came, on the runtime's clock and in real time,
+// both since `watch` began.
+struct Arrival {
+  double clockMs = -1;
+  double realMs = -1;
+};
+
+void timeArrival(URLLoader& loader, const ClockWatch& watch, Arrival& arrival) {
+  auto onEnd = Listener::fromFunction([&watch, &arrival](Event&) {
+    arrival.clockMs = watch.clockElapsed();
+    arrival.realMs = watch.realElapsed();
+  });
+  loader.addEventListener(Event::COMPLETE, onEnd);
+  loader.addEventListener(IOErrorEvent::IO_ERROR, onEnd);
+}
+
+TEST_F(URLLoaderTest, AReplyComesWhenTheServerAnsweredOnTheClockAsInRealTime) {
+  constexpr double kDelay = 1500;
+  writeFile("slow.xml", "<slow/>");
+  server->delay("/slow.xml", kDelay);
+  auto loader = URLLoader::make();
+  Outcome out;
+  record(*loader, out);
+  ClockWatch watch;
+  Arrival arrival;
+  timeArrival(*loader, watch, arrival);
+  loader->load(URLRequest::make(server->url("/slow.xml")));
+  // A wait of about the server's delay sees the reply: the clock does not
+  // run ahead while the transfer is in flight.
+  Player::instance().advance(kDelay + 3000);
+  ASSERT_EQ(out.last(), Event::COMPLETE);
+  EXPECT_GE(arrival.clockMs, kDelay);
+  EXPECT_LE(arrival.clockMs, arrival.realMs + Player::instance().frameInterval());
+  EXPECT_GE(watch.framesInFlight(), 1u);
+  EXPECT_TRUE(watch.aheadWhileInFlight().empty()) << ::testing::PrintToString(watch.aheadWhileInFlight());
+  // Nothing in flight: the rest of the wait ran free.
+  EXPECT_EQ(flash::utils::RealTimePacing::instance().inFlight(), 0u);
+  EXPECT_EQ(watch.clockElapsed(), kDelay + 3000);
+}
+
+TEST_F(URLLoaderTest, ATimeOutComesAfterItsTimeOnBothClocks) {
+  constexpr long kTimeout = 1000;
+  writeFile("slow.xml", "<slow/>");
+  server->delay("/slow.xml", 5000);
+  URLLoader::setTotalTimeoutMs(kTimeout);
+  auto loader = URLLoader::make();
+  Outcome out;
+  record(*loader, out);
+  ClockWatch watch;
+  Arrival arrival;
+  timeArrival(*loader, watch, arrival);
+  loader->load(URLRequest::make(server->url("/slow.xml")));
+  Player::instance().advance(4000);
+  ASSERT_EQ(out.last(), IOErrorEvent::IO_ERROR);
+  EXPECT_EQ(out.status, 0);
+  EXPECT_GE(arrival.realMs, kTimeout);
+  EXPECT_GE(arrival.clockMs, kTimeout);
+  EXPECT_LE(arrival.clockMs, arrival.realMs + Player::instance().frameInterval());
+  EXPECT_TRUE(watch.aheadWhileInFlight().empty()) << ::testing::PrintToString(watch.aheadWhileInFlight());
+}
+
+TEST_F(URLLoaderTest, AReplyComesNoEarlierOnTheClockThanTheTransferTook) {
+  constexpr double kDelay = 500;
+  writeFile("a.xml", "<a/>");
+  server->delay("/a.xml", kDelay);
+  auto loader = URLLoader::make();
+  Outcome out;
+  record(*loader, out);
+  ClockWatch watch;
+  Arrival arrival;
+  timeArrival(*loader, watch, arrival);
+  loader->load(URLRequest::make(server->url("/a.xml")));
+  // The script thread is busy and the clock stands still while the reply
+  // comes back; the frames after that still see it only once the clock has
+  // run for as long as the transfer took.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  ASSERT_TRUE(runUntil([&] { return out.finished(); }));
+  EXPECT_EQ(out.last(), Event::COMPLETE);
+  EXPECT_GE(arrival.clockMs, kDelay);
 }
 
 TEST_F(URLLoaderTest, DataFormats) {

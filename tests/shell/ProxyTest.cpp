@@ -652,6 +652,32 @@ TEST_F(ProxyTest, BadDescriptorsAreSkippedAndTheRestWork) {
   EXPECT_EQ(Player::instance().uncaughtLog().size(), 1u);
 }
 
+TEST_F(ProxyTest, AParamThatIsNotAnArrayLosesOnlyTheCall) {
+  for (const Value& param : {Value(5), Value("5"), Value::object({{"0", 5}})}) {
+    SCOPED_TRACE(param.toString());
+    TearDown();
+    SetUp();
+    auto mc = clip("mc", "ProxyTest.Eight");
+    root->addChild(mc);
+    int clicks = 0;
+    mc->addEventListener(MouseEvent::CLICK, Listener::withToken(this, [&](Event&) { ++clicks; }));
+    setDescriptors(Value::array({Value::object({{"ui", path({"mc"})},
+                                                {"call", "gotoAndStop"},
+                                                {"param", param},
+                                                {"property", Value::object({{"alpha", 0.4}})},
+                                                {"event", "click"},
+                                                {"todo", "ad"}})}));
+    auto proxies = setUp();
+    ASSERT_EQ(proxies->proxies().size(), 1u);
+    Player::instance().advance(250);
+    EXPECT_EQ(mc->alpha(), 0.4);
+    EXPECT_GE(clicks, 1);
+    press(mc, MouseEvent::MOUSE_DOWN);
+    EXPECT_EQ(commands, std::vector<std::string>{"interstitial"});
+    EXPECT_EQ(mc->currentFrame(), 1) << "the call is left out";
+  }
+}
+
 TEST_F(ProxyTest, KeyOverlayFollowsItsClipThroughTheGameManager) {
   quillhaven::core::installProxies();
   GameSystemManager::init();

@@ -893,6 +893,9 @@ TEST_F(RemoteDownloadTest, TheProgramCachesTheDownloadAndStartsFromItWhenTheServ
   // Only the iOS variant is served: the address and its mirror (the same
   // address here) fail first.
   writeFile("config/game_IOS.xml", fixture("children.xml"));
+  // It answers after a second: the replay's waits of a few seconds see the
+  // reply because the clock keeps to real time while it is in flight.
+  server->delay("/config/game_IOS.xml", 1000);
   const std::string url = server->url("/config/game_en.xml");
   const fs::path runDir = dataDir / "program";
   const fs::path out = dataDir / "out.txt", err = dataDir / "err.txt";

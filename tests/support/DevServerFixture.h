@@ -13,13 +13,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/net/URLLoader.h"
 #include "platform/runtime/Player.h"
@@ -54,14 +52,15 @@ class DevServerFixture : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << content;
   }
 
-  // Runs frames, one at a time, until `done` is true or `realMs` of real time
-  // passed; returns `done()`.
-  static bool runUntil(const std::function<bool()>& done, int realMs = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+  // Runs frames, one at a time, until `done` is true or `ms` of clock time
+  // passed; returns `done()`. While a transfer is in flight the clock keeps
+  // to real time, so `ms` bounds the network's time as well.
+  static bool runUntil(const std::function<bool()>& done, double ms = 10000) {
+    auto& player = flash::runtime::Player::instance();
+    const double end = player.now() + ms;
     while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      flash::runtime::Player::instance().runFrames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // leaves the cores to the server
+      if (player.now() >= end) return false;
+      player.runFrames(1);
     }
     return true;
   }
