@@ -8,6 +8,11 @@ namespace flash {
 
 namespace {
 
+// Below this many dynamic properties a scan is as quick as a hash lookup.
+constexpr size_t kDynamicIndexFrom = 16;
+
+uint64_t nameHash(std::string_view name) { return static_cast<uint32_t>(std::hash<std::string_view>{}(name)); }
+
 // The class name as the runtime prints it in error messages: "flash.display.MovieClip".
 std::string dottedName(const ClassInfo& ci) {
   std::string name = ci.qualifiedName();
@@ -114,9 +119,10 @@ bool ScriptObject::hasOwnProperty(std::string_view name) {
 }
 
 bool ScriptObject::deleteProperty(std::string_view name) {
-  auto it = std::find_if(dyn_.begin(), dyn_.end(), [&](const auto& kv) { return kv.first == name; });
-  if (it == dyn_.end()) return false;
-  dyn_.erase(it);
+  const size_t at = findDynamic(name);
+  if (at == std::string::npos) return false;
+  dyn_.erase(dyn_.begin() + static_cast<std::ptrdiff_t>(at));
+  if (!dynSlots_.empty()) reindexDynamic();
   return true;
 }
 
@@ -133,25 +139,84 @@ Value ScriptObject::callMethod(std::string_view name, const ValueList& args) {
   throw TypeError("Error #1006: " + std::string(name) + " is not a function.", 1006);
 }
 
+size_t ScriptObject::findDynamic(std::string_view name) const {
+  if (dynSlots_.empty()) {
+    for (size_t i = 0; i < dyn_.size(); ++i)
+      if (dyn_[i].first == name) return i;
+    return std::string::npos;
+  }
+  const uint64_t hash = nameHash(name);
+  const size_t mask = dynSlots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint64_t slot = dynSlots_[i];
+    if (slot == 0) return std::string::npos;
+    const size_t at = (slot & 0xFFFFFFFF) - 1;
+    if ((slot >> 32) == hash && dyn_[at].first == name) return at;
+  }
+}
+
+size_t ScriptObject::dynamicSlot(std::string_view name, bool& added) {
+  added = false;
+  if (dynSlots_.empty()) {
+    if (const size_t at = findDynamic(name); at != std::string::npos) return at;
+    added = true;
+    dyn_.emplace_back(std::string(name), Value());
+    if (dyn_.size() >= kDynamicIndexFrom) reindexDynamic();
+    return dyn_.size() - 1;
+  }
+  // One walk along the probe sequence finds the name or the free slot it takes.
+  const uint64_t hash = nameHash(name);
+  const size_t mask = dynSlots_.size() - 1;
+  size_t i = hash & mask;
+  for (; dynSlots_[i]; i = (i + 1) & mask) {
+    const size_t at = (dynSlots_[i] & 0xFFFFFFFF) - 1;
+    if ((dynSlots_[i] >> 32) == hash && dyn_[at].first == name) return at;
+  }
+  added = true;
+  dyn_.emplace_back(std::string(name), Value());
+  if (2 * dyn_.size() > dynSlots_.size())
+    reindexDynamic();
+  else
+    dynSlots_[i] = (hash << 32) | dyn_.size();
+  return dyn_.size() - 1;
+}
+
+void ScriptObject::reindexDynamic() {
+  dynSlots_.clear();
+  if (dyn_.size() < kDynamicIndexFrom) {
+    dynSlots_.shrink_to_fit();
+    return;
+  }
+  size_t slots = 2 * kDynamicIndexFrom;
+  while (slots < 2 * dyn_.size()) slots *= 2;
+  dynSlots_.assign(slots, 0);
+  const size_t mask = slots - 1;
+  for (size_t at = 0; at < dyn_.size(); ++at) {
+    const uint64_t hash = nameHash(dyn_[at].first);
+    size_t i = hash & mask;
+    while (dynSlots_[i]) i = (i + 1) & mask;
+    dynSlots_[i] = (hash << 32) | (at + 1);
+  }
+}
+
 Value ScriptObject::getDynamic(std::string_view name) const {
-  for (const auto& [key, value] : dyn_)
-    if (key == name) return value;
-  return Value();
+  const size_t at = findDynamic(name);
+  return at == std::string::npos ? Value() : dyn_[at].second;
 }
 
 void ScriptObject::setDynamic(std::string_view name, const Value& v) {
-  for (auto& [key, value] : dyn_) {
-    if (key == name) {
-      value = v;
-      return;
-    }
-  }
-  dyn_.emplace_back(std::string(name), v);
+  bool added;
+  dyn_[dynamicSlot(name, added)].second = v;
 }
 
-bool ScriptObject::hasDynamic(std::string_view name) const {
-  return std::any_of(dyn_.begin(), dyn_.end(), [&](const auto& kv) { return kv.first == name; });
+bool ScriptObject::addDynamic(std::string_view name, const Value& v) {
+  bool added;
+  const size_t at = dynamicSlot(name, added);
+  if (added) dyn_[at].second = v;
+  return added;
 }
+
+bool ScriptObject::hasDynamic(std::string_view name) const { return findDynamic(name) != std::string::npos; }
 
 std::string ScriptObject::toString() {
   // A dynamic object may carry its own toString function.

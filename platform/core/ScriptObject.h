@@ -92,6 +92,8 @@ class ScriptObject : public std::enable_shared_from_this<ScriptObject> {
   const std::vector<std::pair<std::string, Value>>& dynamicProperties() const { return dyn_; }
   Value getDynamic(std::string_view name) const;
   void setDynamic(std::string_view name, const Value& v);
+  // Adds the property unless it is there; returns whether it did.
+  bool addDynamic(std::string_view name, const Value& v);
   bool hasDynamic(std::string_view name) const;
 
   virtual std::string toString();
@@ -107,7 +109,19 @@ class ScriptObject : public std::enable_shared_from_this<ScriptObject> {
   virtual bool lookupExtra(std::string_view /*name*/, Value& /*out*/) { return false; }
 
  private:
+  // Finds a name among a few properties by scanning them, among more through
+  // the index; npos when it is not there.
+  size_t findDynamic(std::string_view name) const;
+  // The position of `name` in dyn_, appended (undefined) when it is missing.
+  size_t dynamicSlot(std::string_view name, bool& added);
+  void reindexDynamic();
+
+  // The dynamic properties in insertion order. Once there are more than a
+  // few, dynSlots_ is an open-addressed hash index of them, at most half
+  // full: a slot holds the name's 32-bit hash above its position in dyn_
+  // plus one, or 0 when free.
   std::vector<std::pair<std::string, Value>> dyn_;
+  std::vector<uint64_t> dynSlots_;
 };
 
 // "flash.display::MovieClip", "Mossgate_fla::MainTimeline", "int", "String", "null".

@@ -68,6 +68,9 @@ std::string toUpperCase(std::string_view s);
 
 // Appends the code point as UTF-8.
 void appendUtf8(std::string& out, uint32_t codePoint);
+// True when `s` is well-formed UTF-8 without surrogates, overlong forms or
+// code points past U+10FFFF.
+bool isValidUtf8(std::string_view s);
 // Strips the language's white space and line terminators from both ends.
 std::string trim(std::string_view s);
 

@@ -77,9 +77,7 @@ ClassInfo& BitmapData::classInfo() {
 
 BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillColor)
     : width_(width), height_(height), transparent_(transparent) {
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-      int64_t(width) * int64_t(height) > kMaxPixels)
-    throw invalidBitmap();
+  if (!validSize(width, height)) throw invalidBitmap();
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface_);

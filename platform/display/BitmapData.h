@@ -20,8 +20,14 @@ class BitmapData : public ScriptObject {
   static constexpr int kMaxSide = 8191;
   static constexpr int64_t kMaxPixels = 16777215;
 
-  // Sizes of 0, over kMaxSide per side or over kMaxPixels in all throw
-  // ArgumentError #2015. An opaque bitmap ignores the alpha of fillColor.
+  // Whether a bitmap may be that large: 1 to kMaxSide per side, at most
+  // kMaxPixels in all.
+  static bool validSize(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+  }
+
+  // Sizes that are not validSize throw ArgumentError #2015. An opaque bitmap
+  // ignores the alpha of fillColor.
   BitmapData(int width, int height, bool transparent = true, uint32_t fillColor = 0xFFFFFFFF);
   ~BitmapData() override;
   bool isDynamic() const override { return false; }

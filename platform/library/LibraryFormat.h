@@ -10,7 +10,8 @@
 //   16      ...   payload: one MessagePack document (see LibraryLoader.cpp)
 //
 // The envelope lets the loader reject a truncated or damaged blob before it
-// looks at the payload.
+// looks at the payload. The bounds and names below hold for what is inside
+// it: the packer refuses a library folder that breaks them, the loader a blob.
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace flash::library::format {
@@ -49,6 +51,43 @@ inline uint32_t getU32(std::span<const uint8_t> in, size_t at) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[at + i]) << (8 * i);
   return v;
+}
+
+// ---- What a library may hold ----
+
+inline constexpr int kMaxFrames = 1 << 20;       // per clip
+inline constexpr double kMaxCoordinate = 1e6;    // positions, scales, matrix entries
+inline constexpr double kMaxStageSide = 100000;  // stage width and height
+inline constexpr double kMaxFrameRate = 1000;    // frames per second
+inline constexpr double kMaxTextBox = 1e6;       // a text field's width and height (from 1)
+inline constexpr double kMaxFontSize = 1000;     // from 1
+inline constexpr int kMaxNesting = 64;           // symbols placed inside one another
+
+// "Door", "Game_fla::Door_1", "ui.Knob": identifiers joined by "::" or ".".
+inline bool isSymbolName(std::string_view s) {
+  auto identifierAt = [&s](size_t& i) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (i >= s.size() || !letter(s[i])) return false;
+    while (i < s.size() && (letter(s[i]) || (s[i] >= '0' && s[i] <= '9'))) ++i;
+    return true;
+  };
+  size_t i = 0;
+  if (!identifierAt(i)) return false;
+  while (i < s.size()) {
+    if (s.substr(i, 2) == "::")
+      i += 2;
+    else if (s[i] == '.')
+      ++i;
+    else
+      return false;
+    if (!identifierAt(i)) return false;
+  }
+  return true;
+}
+
+// One identifier: what scripts reach a placed instance by.
+inline bool isInstanceName(std::string_view s) {
+  return isSymbolName(s) && s.find_first_of(".:") == std::string_view::npos;
 }
 
 // Wraps a payload in the envelope.

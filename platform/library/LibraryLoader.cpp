@@ -34,6 +34,7 @@
 #include "platform/display/SymbolRegistry.h"
 #include "platform/library/LibraryFormat.h"
 #include "platform/library/SvgShape.h"
+#include "platform/library/SymbolGraph.h"
 #include "platform/library/TextSymbol.h"
 #include "platform/media/SoundLibrary.h"
 
@@ -47,9 +48,7 @@ using display::Placement;
 using display::SymbolRegistry;
 using display::TimelineDef;
 
-constexpr int kMaxDepth = 16;        // the schema nests six deep
-constexpr int kMaxFrames = 1 << 20;  // per timeline
-constexpr double kMaxCoordinate = 1e7;
+constexpr int kMaxDepth = 16;  // the schema nests six deep
 
 [[noreturn]] void corrupt(const std::string& what) { throw Error("symbol library: corrupt data (" + what + ")"); }
 
@@ -109,10 +108,10 @@ std::string str(const json& v, const char* what) {
   return v.get<std::string>();
 }
 
-double num(const json& v, const char* what, double limit = kMaxCoordinate) {
+double num(const json& v, const char* what, double lo = -format::kMaxCoordinate, double hi = format::kMaxCoordinate) {
   if (!v.is_number()) corrupt(std::string(what) + " is not a number");
   double d = v.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > limit) corrupt(std::string(what) + " is out of range");
+  if (!std::isfinite(d) || d < lo || d > hi) corrupt(std::string(what) + " is out of range");
   return d;
 }
 
@@ -147,9 +146,16 @@ geom::Matrix matrixAt(const json& a, size_t first) {
 
 // ---- The symbols of one library, read and checked before any is registered ----
 
+// A symbol naming another: a clip's placement or a button's state.
+struct Use {
+  std::string from, to;
+  bool buttonState = false;
+};
+
 struct Library {
   LibraryInfo info;
-  std::set<std::string> displaySymbols;  // what timelines and buttons may use
+  std::map<std::string, std::string> kinds;  // every symbol's kind
+  std::vector<Use> uses;
   std::vector<std::function<void()>> registrations;
 };
 
@@ -186,10 +192,10 @@ void readShape(const json& sym, const std::string& name, Library& lib) {
 
 void readText(const json& sym, const std::string& name, Library& lib) {
   TextFieldLook t;
-  t.width = num(at(sym, "width"), "width");
-  t.height = num(at(sym, "height"), "height");
+  t.width = num(at(sym, "width"), "width", 1, format::kMaxTextBox);
+  t.height = num(at(sym, "height"), "height", 1, format::kMaxTextBox);
   t.font = str(at(sym, "font"), "font");
-  t.size = num(at(sym, "size"), "size", 10000);
+  t.size = num(at(sym, "size"), "size", 1, format::kMaxFontSize);
   t.color = static_cast<uint32_t>(integer(at(sym, "color"), "color", 0, 0xFFFFFF));
   t.bold = flag(at(sym, "bold"), "bold");
   t.italic = flag(at(sym, "italic"), "italic");
@@ -205,15 +211,16 @@ void readText(const json& sym, const std::string& name, Library& lib) {
 }
 
 // Clips and buttons name other symbols; those are checked once all are known.
-using Uses = std::vector<std::string>;
-
-void readClip(const json& sym, const std::string& name, Library& lib, Uses& uses, std::set<std::string>& sounds) {
+void readClip(const json& sym, const std::string& name, Library& lib, std::set<std::string>& sounds) {
   auto def = std::make_shared<TimelineDef>();
   def->name = name;
-  def->totalFrames = integer(at(sym, "totalFrames"), "totalFrames", 1, kMaxFrames);
+  def->totalFrames = integer(at(sym, "totalFrames"), "totalFrames", 1, format::kMaxFrames);
+  std::set<std::string> labels;
   for (const auto& l : array(at(sym, "labels"), "labels")) {
     array(l, "label", 2);
     def->labels.push_back({str(l[0], "label name"), integer(l[1], "label frame", 1, def->totalFrames)});
+    if (def->labels.back().name.empty() || !labels.insert(def->labels.back().name).second)
+      corrupt(name + ": label '" + def->labels.back().name + "' is empty or given twice");
   }
   for (const auto& s : array(at(sym, "sounds"), "sounds")) {
     array(s, "frame sound", 2);
@@ -223,8 +230,16 @@ void readClip(const json& sym, const std::string& name, Library& lib, Uses& uses
   const auto& frames = array(at(sym, "frames"), "frames");
   if (frames.size() != static_cast<size_t>(def->totalFrames)) corrupt(name + ": frame count does not match");
   def->frames.reserve(frames.size());
+  // A placement id keeps one instance from frame to frame: it stands for one
+  // symbol under one name throughout the clip.
+  std::map<uint32_t, const Placement*> ids;
+  std::set<std::string> used;
   for (const auto& f : frames) {
     auto& out = def->frames.emplace_back();
+    auto wrong = [&](const std::string& what) {
+      corrupt(name + " frame " + std::to_string(def->frames.size()) + ": " + what);
+    };
+    std::set<std::string> names;
     for (const auto& p : array(f, "frame")) {
       array(p, "placement", 12);
       Placement pl;
@@ -233,26 +248,36 @@ void readClip(const json& sym, const std::string& name, Library& lib, Uses& uses
       pl.symbol = str(p[2], "placed symbol");
       pl.name = str(p[3], "instance name");
       pl.matrix = matrixAt(p, 4);
-      pl.alpha = num(p[10], "alpha");
+      pl.alpha = num(p[10], "alpha", 0, 1);
       pl.visible = flag(p[11], "visible");
-      uses.push_back(pl.symbol);
+      if (!out.empty() && pl.depth <= out.back().depth) wrong("placements are not in depth order");
+      if (!pl.name.empty() && !format::isInstanceName(pl.name)) wrong("bad instance name '" + pl.name + "'");
+      if (!pl.name.empty() && !names.insert(pl.name).second) wrong("instance name '" + pl.name + "' is used twice");
+      if (used.insert(pl.symbol).second) lib.uses.push_back({name, pl.symbol, false});
       out.push_back(std::move(pl));
+    }
+    std::set<uint32_t> frameIds;
+    for (const auto& pl : out) {
+      const auto it = ids.emplace(pl.id, &pl).first;
+      if (!frameIds.insert(pl.id).second || it->second->symbol != pl.symbol || it->second->name != pl.name)
+        wrong("placement id " + std::to_string(pl.id) + " stands for two things");
     }
   }
   lib.registrations.push_back(
       [name, def] { SymbolRegistry::instance().defineTimeline(name, std::shared_ptr<const TimelineDef>(def)); });
 }
 
-void readButton(const json& sym, const std::string& name, Library& lib, Uses& uses) {
+void readButton(const json& sym, const std::string& name, Library& lib) {
   std::array<std::optional<ButtonState>, 4> states;
   const char* keys[] = {"up", "over", "down", "hit"};
   for (size_t i = 0; i < states.size(); ++i) {
     const json& s = at(sym, keys[i]);
     if (s.is_null()) continue;
     array(s, keys[i], 8);
-    states[i] = ButtonState{str(s[0], "state symbol"), matrixAt(s, 1), num(s[7], "alpha")};
-    uses.push_back(states[i]->symbol);
+    states[i] = ButtonState{str(s[0], "state symbol"), matrixAt(s, 1), num(s[7], "alpha", 0, 1)};
+    lib.uses.push_back({name, states[i]->symbol, true});
   }
+  if (!states[0]) corrupt(name + ": a button needs an up state");
   lib.registrations.push_back([name, states] {
     SymbolRegistry::instance().defineClass(name, [states] {
       // The button first: it takes the instance name that create() hands on.
@@ -271,42 +296,55 @@ Library readLibrary(const json& doc) {
   LibraryInfo& info = lib.info;
   info.name = str(at(doc, "name"), "name");
   info.root = str(at(doc, "root"), "root");
-  info.width = num(at(doc, "width"), "width");
-  info.height = num(at(doc, "height"), "height");
-  info.frameRate = num(at(doc, "frameRate"), "frameRate", 1000);
+  info.width = num(at(doc, "width"), "width", 0, format::kMaxStageSide);
+  info.height = num(at(doc, "height"), "height", 0, format::kMaxStageSide);
+  info.frameRate = num(at(doc, "frameRate"), "frameRate", 0, format::kMaxFrameRate);
   info.backgroundColor = static_cast<uint32_t>(integer(at(doc, "background"), "background", 0, 0xFFFFFF));
   if (info.width <= 0 || info.height <= 0 || info.frameRate <= 0) corrupt("stage size or frame rate");
 
-  Uses uses;
-  std::set<std::string> names, soundNames, soundUses;
+  std::set<std::string> soundUses;
   for (const auto& sym : array(at(doc, "symbols"), "symbols")) {
     const std::string kind = str(at(sym, "kind"), "kind");
     const std::string name = str(at(sym, "name"), "symbol name");
-    if (name.empty() || !names.insert(name).second) corrupt("symbol '" + name + "' defined twice");
+    // The packer names shapes and texts "$library/...", everything else as written.
     const bool internal = name.starts_with("$");
+    if (internal ? name.size() < 2 : !format::isSymbolName(name)) corrupt("bad symbol name '" + name + "'");
+    if (!lib.kinds.emplace(name, kind).second) corrupt("symbol '" + name + "' defined twice");
     if (kind == "shape") {
       readShape(sym, name, lib);
     } else if (kind == "text") {
       readText(sym, name, lib);
     } else if (kind == "clip") {
-      readClip(sym, name, lib, uses, soundUses);
+      readClip(sym, name, lib, soundUses);
     } else if (kind == "button") {
-      readButton(sym, name, lib, uses);
+      readButton(sym, name, lib);
     } else if (kind == "sound") {
       auto data = bytes(at(sym, "data"), "sound data");
       lib.registrations.push_back([name, data] { media::SoundLibrary::instance().define(name, data); });
-      soundNames.insert(name);
     } else {
       corrupt("unknown kind '" + kind + "'");
     }
-    if (kind != "sound") lib.displaySymbols.insert(name);
     if (!internal) info.symbols.push_back(name);
   }
-  for (const auto& u : uses)
-    if (!lib.displaySymbols.count(u)) corrupt("unknown symbol '" + u + "'");
+  auto kindOf = [&lib](const std::string& name) {
+    auto it = lib.kinds.find(name);
+    return it == lib.kinds.end() ? std::string() : it->second;
+  };
+  SymbolGraph graph;
+  for (const auto& u : lib.uses) {
+    const std::string kind = kindOf(u.to);
+    if (kind.empty() || kind == "sound") corrupt("unknown symbol '" + u.to + "'");
+    if (u.buttonState && kind != "shape" && kind != "clip")
+      corrupt(u.from + ": a button state must be a shape or a clip, and '" + u.to + "' is a " + kind);
+    // Shapes and texts hold nothing; the nesting counts clips and buttons.
+    if (kind == "clip" || kind == "button") graph.add(u.from, u.to);
+  }
   for (const auto& s : soundUses)
-    if (!soundNames.count(s)) corrupt("unknown sound '" + s + "'");
-  if (!lib.displaySymbols.count(info.root)) corrupt("unknown root symbol '" + info.root + "'");
+    if (kindOf(s) != "sound") corrupt("unknown sound '" + s + "'");
+  const std::string rootKind = kindOf(info.root);
+  if (rootKind.empty() || rootKind == "sound") corrupt("unknown root symbol '" + info.root + "'");
+  if (rootKind != "clip") corrupt("the root symbol '" + info.root + "' is not a clip");
+  for (const auto& problem : graph.problems(format::kMaxNesting)) corrupt(problem.message());
   return lib;
 }
 

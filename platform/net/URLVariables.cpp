@@ -1,5 +1,6 @@
 #include "platform/net/URLVariables.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,7 @@ bool URLVariables::unescape(std::string_view s, std::string& out) {
 void URLVariables::decode(const std::string& source) {
   // Everything is checked before anything is added.
   std::vector<std::pair<std::string, std::string>> pairs;
+  pairs.reserve(static_cast<size_t>(std::count(source.begin(), source.end(), '&')) + 1);
   size_t start = 0;
   while (start <= source.size()) {
     size_t end = source.find('&', start);
@@ -91,15 +93,13 @@ void URLVariables::decode(const std::string& source) {
     pairs.emplace_back(std::move(name), std::move(value));
   }
   for (auto& [name, value] : pairs) {
-    if (!hasDynamic(name)) {
-      setDynamic(name, Value(value));
-      continue;
-    }
+    const Value v(std::move(value));
+    if (addDynamic(name, v)) continue;
     Value old = getDynamic(name);
     if (old.isArray()) {
-      old.push(Value(value));
+      old.push(v);
     } else {
-      setDynamic(name, Value::array({old, Value(value)}));
+      setDynamic(name, Value::array({old, v}));
     }
   }
 }

@@ -32,10 +32,7 @@ Value XMLUtils::convert(const Value& value) {
 void XMLUtils::put(Value& map, std::string_view key, const Value& value) {
   const Value v = convert(value);
   auto& object = *map.asObject();
-  if (!object.hasDynamic(key)) {
-    object.setDynamic(key, v);
-    return;
-  }
+  if (object.addDynamic(key, v)) return;
   Value existing = object.getDynamic(key);
   if (existing.isArray()) {
     existing.push(v);

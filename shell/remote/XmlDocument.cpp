@@ -2,6 +2,7 @@
 #include "platform/core/StringUtil.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace quillhaven::core::remote {
 
@@ -31,43 +32,6 @@ bool isNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
 bool isNameChar(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-
-// True when `s` is well-formed UTF-8 without surrogates, overlong forms or
-// code points past U+10FFFF.
-bool isValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n;
-    uint32_t cp;
-    if ((b & 0xE0) == 0xC0) {
-      n = 2;
-      cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 3;
-      cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 4;
-      cp = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) return false;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
 
 std::string trimmed(const std::string& s) {
   size_t a = 0, b = s.size();
@@ -218,6 +182,8 @@ class Parser {
     XmlNode node;
     node.kind = XmlNode::Kind::Element;
     node.name = name();
+    // Names as they stand in the text, so that a repeated one is found at once.
+    std::unordered_set<std::string_view> seen;
     for (;;) {
       const size_t before = pos_;
       skipSpace();
@@ -231,14 +197,15 @@ class Parser {
         break;
       }
       if (pos_ == before) fail("white space was expected between attributes");
+      const size_t nameAt = pos_;
       std::string attr = name();
       skipSpace();
       if (atEnd() || s_[pos_] != '=') fail("'=' was expected after the attribute " + attr);
       ++pos_;
       skipSpace();
       std::string value = attributeValue();
-      for (const auto& [k, v] : node.attributes)
-        if (k == attr) fail("the attribute " + attr + " is given twice");
+      if (!seen.insert(std::string_view(s_).substr(nameAt, attr.size())).second)
+        fail("the attribute " + attr + " is given twice");
       countNode();
       node.attributes.emplace_back(std::move(attr), std::move(value));
     }
@@ -321,7 +288,7 @@ std::string normalizedLineEnds(std::string_view text) {
 }  // namespace
 
 std::optional<XmlNode> XmlDocument::parse(std::string_view text, std::string* error) {
-  if (!isValidUtf8(text)) {
+  if (!flash::isValidUtf8(text)) {
     if (error) *error = "the text is not UTF-8";
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -362,6 +363,52 @@ TEST(ScriptObjectReflection, SuperclassNamesPassOverHiddenClasses) {
   EXPECT_EQ(Ant::classInfo().base(), &Crawler::classInfo());
   EXPECT_EQ(Ant::classInfo().superclass(), &Critter::classInfo());
   EXPECT_TRUE(Ant::classInfo().isSubclassOf(Crawler::classInfo()));
+}
+
+// Past a few names the properties are found through an index; the order of
+// insertion, overwrites, deletions and re-additions must read the same as a
+// plain list of them.
+TEST(ScriptObjectDynamic, ManyNamesKeepTheirOrderThroughEveryChange) {
+  auto object = std::make_shared<ScriptObject>();
+  std::vector<std::pair<std::string, int>> expected;
+  auto check = [&](const char* phase) {
+    SCOPED_TRACE(phase);
+    const auto& actual = object->dynamicProperties();
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(actual[i].first, expected[i].first);
+      EXPECT_EQ(object->getDynamic(expected[i].first).toInt(), expected[i].second) << expected[i].first;
+      EXPECT_TRUE(object->hasDynamic(expected[i].first));
+    }
+    for (const char* missing : {"", "k", "k1000", "k-1", "K1"}) EXPECT_FALSE(object->hasDynamic(missing)) << missing;
+  };
+  auto erase = [&](const std::string& name) {
+    EXPECT_TRUE(object->deleteProperty(name)) << name;
+    expected.erase(std::find_if(expected.begin(), expected.end(), [&](const auto& kv) { return kv.first == name; }));
+  };
+
+  for (int i = 0; i < 1000; ++i) {
+    object->setDynamic("k" + std::to_string(i), i);
+    expected.emplace_back("k" + std::to_string(i), i);
+    if (i == 10 || i == 15 || i == 16 || i == 100) check("growing");
+  }
+  check("added");
+  for (int i = 0; i < 1000; i += 7) {
+    object->setDynamic("k" + std::to_string(i), -i);  // in place, order kept
+    expected[static_cast<size_t>(i)].second = -i;
+  }
+  EXPECT_FALSE(object->addDynamic("k3", 99));
+  EXPECT_TRUE(object->addDynamic("extra", 5));
+  expected.emplace_back("extra", 5);
+  check("overwritten");
+  for (int i = 1; i < 1000; i += 2) erase("k" + std::to_string(i));
+  check("odd names deleted");
+  EXPECT_FALSE(object->deleteProperty("k1"));
+  while (expected.size() > 5) erase(expected[expected.size() / 2].first);
+  check("shrunk below the index");
+  object->setDynamic("k1", 1);
+  expected.emplace_back("k1", 1);
+  check("re-added at the end");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/display/MovieClip.h"
 #include "platform/display/SimpleButton.h"
 #include "platform/display/SymbolRegistry.h"
+#include "platform/library/LibraryFormat.h"
 #include "platform/library/LibraryLoader.h"
 #include "platform/media/SoundLibrary.h"
 #include "platform/runtime/Player.h"
@@ -20,8 +21,19 @@ using namespace std::string_literals;
 
 namespace {
 
+// Clips N0 > N1 > ... > N(n-1), each placing the next, Main placing N0.
+std::map<std::string, std::string> nestedClips(int n) {
+  std::map<std::string, std::string> files = {{"Main.sym", "clip Main\nkey 1 instance N0\n"}};
+  for (int i = 0; i < n; ++i)
+    files["N" + std::to_string(i) + ".sym"] = "clip N" + std::to_string(i) + "\nkey 1 " +
+                                              (i + 1 < n ? "instance N" + std::to_string(i + 1) : "shape dot.svg") +
+                                              "\n";
+  return files;
+}
+
 TEST(LibPack, ProblemsNameTheFileAndLine) {
   const std::string ball = "clip Ball\nkey 1 shape dot.svg\n";
+  const int deepest = flash::library::format::kMaxNesting;
   struct Case {
     std::map<std::string, std::string> files;
     const char* expected;
@@ -58,6 +70,19 @@ TEST(LibPack, ProblemsNameTheFileAndLine) {
       {{{"Main.sym", "clip Main\nplay 1 Ball\n"}, {"Ball.sym", ball}}, "Main.sym:2: 'Ball' is not a sound"},
       {{{"Main.sym", "clip Main\nkey 1 instance Loop\n"}, {"Loop.sym", "clip Loop\nkey 1 instance Main\n"}},
        "Main.sym:2: 'Loop' contains itself: Loop > Main > Loop"},
+      {{{"Main.sym", "clip Main\nframes 2\nkey 2 instance Main\n"}}, "Main.sym:3: 'Main' contains itself: Main > Main"},
+      {{{"Main.sym", "clip Main\nkey 1 instance Knob\n"},
+        {"Knob.sym", "button Knob\nup instance Face\n"},
+        {"Face.sym", "clip Face\nkey 1 instance Knob\n"}},
+       "Knob.sym:2: 'Face' contains itself: Face > Knob > Face"},
+      {nestedClips(deepest), "Main.sym:1: 'Main' nests symbols 65 deep (at most 64)"},
+      {{{"Main.sym", "clip Main\nframes 2000000\n"}}, "Main.sym:2: bad frame number '2000000' (1 to 1048576)"},
+      {{{"library.cfg", "root Main\nstage 100 80\nframeRate 5000\n"}},
+       "library.cfg:3: bad number '5000' (above 0, at most 1000)"},
+      {{{"Main.sym", "clip Main\nkey 1 text text=caf\xE9\n"}}, "Main.sym:2: invalid UTF-8"},
+      {{{"Main.sym", "clip Main\ninclude part.inc\n"}, {"part.inc", "key 1 shape dot.svg\n| \xC0\xAF\n"}},
+       "part.inc:2: invalid UTF-8"},
+      {{{"library.cfg", "root Main\nstage 100 80\n# \xED\xA0\x80\n"}}, "library.cfg:3: invalid UTF-8"},
       {{{"Knob.sym", "button Knob\nover shape dot.svg\n"}}, "Knob.sym:1: a button needs an up state"},
       {{{"Knob.sym", "button Knob\nup shape dot.svg\nkey 1 empty\n"}}, "Knob.sym:3: 'key' does not belong in a button"},
       {{{"library.cfg", "root Nope\nstage 100 80\n"}}, "library.cfg:1: unknown symbol 'Nope'"},
@@ -69,6 +94,53 @@ TEST(LibPack, ProblemsNameTheFileAndLine) {
     EXPECT_NE(problems.find(c.expected), std::string::npos) << "expected: " << c.expected << "\ngot: " << problems;
     // Every problem names a file of the library.
     EXPECT_EQ(problems.rfind(lib.path().string(), 0), 0u) << problems;
+  }
+}
+
+TEST(LibPack, SymbolicLinksMayNotLeadOutOfTheFolder) {
+  // What the links lead to, beside the library folder.
+  LibraryDir outside({{"outside.svg", library_fixture::kDotSvg},
+                      {"outside.sym", "clip Other\nkey 1 shape dot.svg\n"},
+                      {"outside.inc", "key 1 shape dot.svg\n"},
+                      {"outside.cfg", "root Main\nstage 100 80\n"},
+                      {"outside.wav", "RIFF\x24\0\0\0WAVEfmt "s},
+                      {"art/dot.svg", library_fixture::kDotSvg}});
+  const std::string leads = " leads outside the library folder through a symbolic link";
+  const std::string beep = "sound Beep\nfile beep.wav\n";
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> links;  // link -> where it points ("dot.svg" stays inside)
+    std::string expected;                      // "" when it packs
+  } cases[] = {
+      {{{"Main.sym", "clip Main\nkey 1 shape out.svg\n"}},
+       {{"out.svg", "@outside.svg"}},
+       "Main.sym:2: file 'out.svg'" + leads},
+      {{{"Main.sym", "clip Main\nkey 1 shape art/dot.svg\n"}},
+       {{"art", "@art"}},
+       "Main.sym:2: file 'art/dot.svg'" + leads},
+      {{{"Main.sym", "clip Main\ninclude part.inc\n"}},
+       {{"part.inc", "@outside.inc"}},
+       "Main.sym:2: file 'part.inc'" + leads},
+      {{}, {{"Other.sym", "@outside.sym"}}, "Other.sym: file 'Other.sym'" + leads},
+      {{}, {{"library.cfg", "@outside.cfg"}}, "library.cfg: file 'library.cfg'" + leads},
+      {{{"Beep.sym", beep}, {"Main.sym", "clip Main\nplay 1 Beep\n"}},
+       {{"beep.wav", "@outside.wav"}},
+       "Beep.sym:2: file 'beep.wav'" + leads},
+      {{{"Main.sym", "clip Main\nkey 1 shape alias.svg\n"}}, {{"alias.svg", "dot.svg"}}, ""},
+  };
+  for (const auto& c : cases) {
+    LibraryDir lib(c.files);
+    for (const auto& [link, target] : c.links) {
+      std::filesystem::remove(lib.path() / link);
+      const std::filesystem::path to =
+          target[0] == '@' ? outside.path() / target.substr(1) : std::filesystem::path(target);
+      std::filesystem::create_symlink(to, lib.path() / link);
+    }
+    const std::string problems = lib.problems();
+    if (c.expected.empty())
+      EXPECT_EQ(problems, "");
+    else
+      EXPECT_NE(problems.find(c.expected), std::string::npos) << "expected: " << c.expected << "\ngot: " << problems;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "assets/Libraries.h"
@@ -115,37 +116,108 @@ TEST_F(LibraryBlob, DamagedBlobsAreErrorsAndRegisterNothing) {
   EXPECT_FALSE(SymbolRegistry::instance().has("Demo_Main"));
 }
 
+// Lists are passed as vectors: a braced list of one json reads as a copy
+// with some compilers and as an array with others.
+
+// A library whose root is Main, around `symbols`.
+json library(const std::vector<json>& symbols) {
+  return json{{"name", "t"},     {"root", "Main"},          {"width", 10}, {"height", 10}, {"frameRate", 30},
+              {"background", 0}, {"symbols", json(symbols)}};
+}
+json clip(const std::string& name, const std::vector<json>& frames, int total = 1) {
+  return json{{"kind", "clip"},          {"name", name},          {"totalFrames", total}, {"labels", json::array()},
+              {"sounds", json::array()}, {"frames", json(frames)}};
+}
+// One frame placing `symbol`.
+json placing(const std::string& symbol, int id = 1, int depth = 1, const std::string& name = "", double alpha = 1) {
+  return json::array({json::array({id, depth, symbol, name, 1, 0, 0, 1, 0, 0, alpha, true})});
+}
+json button(const std::string& name, const std::string& up) {
+  return json{{"kind", "button"}, {"name", name},    {"up", {up, 1, 0, 0, 1, 0, 0, 1}},
+              {"over", nullptr},  {"down", nullptr}, {"hit", nullptr}};
+}
+const json kShape = {
+    {"kind", "shape"},
+    {"name", "$t/dot.svg"},
+    {"svg", json::binary(std::vector<uint8_t>(library_fixture::kDotSvg,
+                                              library_fixture::kDotSvg + strlen(library_fixture::kDotSvg)))}};
+// Clips C0 > C1 > ... > C(n-1) > the shape, with Main placing C0.
+json chain(int n) {
+  std::vector<json> symbols = {clip("Main", {placing("C0")}), kShape};
+  for (int i = 0; i < n; ++i)
+    symbols.push_back(clip("C" + std::to_string(i), {placing(i + 1 < n ? "C" + std::to_string(i + 1) : "$t/dot.svg")}));
+  return library(symbols);
+}
+
 TEST_F(LibraryBlob, InconsistentContentIsAnError) {
-  const json placement = {1, 1, "Ghost", "", 1, 0, 0, 1, 0, 0, 1, true};
-  auto library = [](json symbols) {
-    return json{{"name", "t"},
-                {"root", "Main"},
-                {"width", 10},
-                {"height", 10},
-                {"frameRate", 30},
-                {"background", 0},
-                {"symbols", std::move(symbols)}};
-  };
-  auto clip = [](json frames, int total) {
-    return json{{"kind", "clip"},          {"name", "Main"},          {"totalFrames", total},
-                {"labels", json::array()}, {"sounds", json::array()}, {"frames", std::move(frames)}};
-  };
   json nested = json::array();
   for (int i = 0; i < 1000; ++i) nested = json::array({nested});
+  json sameId = json::array({placing("$t/dot.svg", 1, 1)[0], placing("$t/dot.svg", 1, 2)[0]});
+  json text = {{"kind", "text"},      {"name", "$t/text1"},    {"width", 50},
+               {"height", 20},        {"font", "DejaVu Sans"}, {"size", 0},
+               {"color", 0},          {"bold", false},         {"italic", false},
+               {"align", "left"},     {"multiline", false},    {"wordWrap", false},
+               {"selectable", false}, {"mouseEnabled", false}, {"text", "hi"}};
+  auto with = [](json doc, const char* key, json value) {
+    doc[key] = std::move(value);
+    return doc;
+  };
   struct Case {
     const char* what;
     json payload;
     const char* message;
   } cases[] = {
-      {"empty clip list", library(json::array()), "unknown root symbol 'Main'"},
-      {"frame count", library({clip(json::array({json::array()}), 2)}), "frame count"},
-      {"placed symbol", library({clip({{placement}}, 1)}), "unknown symbol 'Ghost'"},
-      {"huge frame count", library({clip(json::array(), 2000000000)}), "totalFrames is out of range"},
-      {"wrong type", library({clip({{{1, 1, 7, "", 1, 0, 0, 1, 0, 0, 1, true}}}, 1)}), "placed symbol is not a string"},
+      {"empty clip list", library({}), "unknown root symbol 'Main'"},
+      {"frame count", library({clip("Main", {json::array()}, 2)}), "frame count"},
+      {"placed symbol", library({clip("Main", {placing("Ghost")})}), "unknown symbol 'Ghost'"},
+      {"huge frame count", library({clip("Main", {}, 2000000000)}), "totalFrames is out of range"},
+      {"wrong type", library({clip("Main", {json::array({json::array({1, 1, 7, "", 1, 0, 0, 1, 0, 0, 1, true})})})}),
+       "placed symbol is not a string"},
       {"missing field", json{{"name", "t"}}, "missing 'root'"},
       {"unknown kind", library({{{"kind", "movie"}, {"name", "Main"}}}), "unknown kind 'movie'"},
       {"bad svg", library({{{"kind", "shape"}, {"name", "$t/a.svg"}, {"svg", json::binary({'<', 'x'})}}}), "$t/a.svg"},
       {"nesting", nested, "nested too deeply"},
+      // Symbols that contain themselves would be built for ever.
+      {"a clip placing itself", library({clip("Main", {placing("Main")})}), "'Main' contains itself: Main > Main"},
+      {"through another clip",
+       library({clip("Main", {placing("A")}), clip("A", {placing("B")}), clip("B", {placing("A")})}),
+       "'A' contains itself: A > B > A"},
+      {"through a button",
+       library({clip("Main", {placing("Knob")}), button("Knob", "Face"), clip("Face", {placing("Knob")})}),
+       "'Face' contains itself: Face > Knob > Face"},
+      {"a button showing itself", library({clip("Main", {placing("Knob")}), button("Knob", "Knob")}),
+       "a button state must be a shape or a clip, and 'Knob' is a button"},
+      {"nested too deep", chain(flash::library::format::kMaxNesting), "nests symbols 65 deep (at most 64)"},
+      // What the packer refuses in a folder is refused in a blob too.
+      {"the same name twice", library({clip("Main", {placing("$t/dot.svg")}), kShape, kShape}),
+       "symbol '$t/dot.svg' defined twice"},
+      {"bad symbol name", library({clip("Main", {placing("1up")}), clip("1up", {json::array()})}),
+       "bad symbol name '1up'"},
+      {"root not a clip", with(library({kShape}), "root", "$t/dot.svg"), "the root symbol '$t/dot.svg' is not a clip"},
+      {"no up state", library({clip("Main", {placing("Knob")}), with(button("Knob", ""), "up", nullptr)}),
+       "Knob: a button needs an up state"},
+      {"alpha", library({clip("Main", {placing("$t/dot.svg", 1, 1, "", 2)}), kShape}), "alpha is out of range"},
+      {"bad instance name", library({clip("Main", {placing("$t/dot.svg", 1, 1, "a b")}), kShape}),
+       "bad instance name 'a b'"},
+      {"instance name twice",
+       library({clip("Main", {json::array({placing("$t/dot.svg", 1, 1, "a")[0], placing("$t/dot.svg", 2, 2, "a")[0]})}),
+                kShape}),
+       "instance name 'a' is used twice"},
+      {"depth order",
+       library({clip("Main", {json::array({placing("$t/dot.svg", 1, 2)[0], placing("$t/dot.svg", 2, 1)[0]})}), kShape}),
+       "placements are not in depth order"},
+      {"one id, two symbols",
+       library({clip("Main", {placing("$t/dot.svg", 1), placing("A", 1)}, 2), kShape, clip("A", {json::array()})}),
+       "placement id 1 stands for two things"},
+      {"one id twice in a frame", library({clip("Main", {sameId}), kShape}), "placement id 1 stands for two things"},
+      {"label twice",
+       library({with(clip("Main", {placing("$t/dot.svg"), placing("$t/dot.svg")}, 2), "labels",
+                     json::array({json::array({"a", 1}), json::array({"a", 2})})),
+                kShape}),
+       "label 'a' is empty or given twice"},
+      {"text size", library({clip("Main", {placing("$t/text1")}), text}), "size is out of range"},
+      {"stage size", with(library({clip("Main", {json::array()})}), "width", 200000), "width is out of range"},
+      {"frame rate", with(library({clip("Main", {json::array()})}), "frameRate", 5000), "frameRate is out of range"},
   };
   for (const auto& c : cases) {
     try {
@@ -155,9 +227,22 @@ TEST_F(LibraryBlob, InconsistentContentIsAnError) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
     }
   }
-  auto future = envelope(library(json::array()));
+  EXPECT_FALSE(SymbolRegistry::instance().has("Main"));
+  auto future = envelope(library({}));
   future[4] = 9;
   EXPECT_THROW(LibraryLoader::load(future), flash::Error);
+}
+
+TEST_F(LibraryBlob, SymbolsNestedAsDeepAsAllowedAreBuilt) {
+  LibraryLoader::load(envelope(chain(flash::library::format::kMaxNesting - 1)));
+  auto node = SymbolRegistry::instance().create("Main");
+  int depth = 0;
+  while (auto clip = std::dynamic_pointer_cast<flash::display::MovieClip>(node)) {
+    ASSERT_EQ(clip->numChildren(), 1);
+    node = clip->getChildAt(0);
+    ++depth;
+  }
+  EXPECT_EQ(depth, flash::library::format::kMaxNesting);
 }
 
 TEST_F(LibraryBlob, TheDemoLibraryDescribesItsStage) {

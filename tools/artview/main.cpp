@@ -5,11 +5,19 @@
 //   artview assets/game --frame p5 -o p5.png
 //   artview assets/game --symbol Mossgate_fla::Symbol21_159 --frame 12 -o lock.png
 //   artview assets/game --symbol Mossgate_fla::Symbol21_159 --sheet 1-12 -o lock.png
+//
+// Exit status: 0 when the picture is written, 1 when the library or the
+// output fails, 2 for a request it cannot draw (a sheet range outside the
+// symbol's timeline, reversed or too large, a scale that is not positive).
 
 #include <CLI/CLI.hpp>
 #include <cairo.h>
-#include <cstdio>
+
+#include <charconv>
+#include <cmath>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 
 #include "platform/backend/Renderer.h"
 #include "platform/core/Value.h"
@@ -21,6 +29,29 @@
 #include "tools/libpack/LibPack.h"
 
 namespace {
+
+// A request artview cannot draw: exit status 2.
+struct BadRequest : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+constexpr int kMaxSheetFrames = 1000;
+constexpr int kMaxSheetSide = 32767;  // pixels, the most an image surface holds
+
+struct Range {
+  int first = 1, last = 1;
+};
+
+// "FIRST-LAST", two whole numbers.
+std::optional<Range> parseRange(const std::string& s) {
+  Range r;
+  const char* end = s.data() + s.size();
+  auto [dash, e1] = std::from_chars(s.data(), end, r.first);
+  if (e1 != std::errc() || dash == end || *dash != '-') return std::nullopt;
+  auto [after, e2] = std::from_chars(dash + 1, end, r.last);
+  if (e2 != std::errc() || after != end) return std::nullopt;
+  return r;
+}
 
 flash::Value frameValue(const std::string& f) {
   char* end = nullptr;
@@ -45,6 +76,9 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
 
   try {
+    if (!(scale > 0) || !std::isfinite(scale)) throw BadRequest("--scale must be a positive number");
+    std::optional<Range> range;
+    if (!sheet.empty() && !(range = parseRange(sheet))) throw BadRequest("--sheet wants FIRST-LAST, two whole numbers");
     auto blob = mossgate::libpack::packLibrary(dir);
     auto info = flash::library::LibraryLoader::load(blob);
     auto& player = flash::runtime::Player::instance();
@@ -74,15 +108,33 @@ int main(int argc, char** argv) {
     };
 
     if (sheet.empty()) {
+      const double w = std::floor(info.width * scale), h = std::floor(info.height * scale);
+      if (w < 1 || h < 1 || w > kMaxSheetSide || h > kMaxSheetSide)
+        throw BadRequest("--scale " + std::to_string(scale) + ": the picture would be " +
+                         std::to_string(static_cast<long long>(w)) + " x " + std::to_string(static_cast<long long>(h)) +
+                         " pixels");
       place(frameValue(frame));
       auto err = flash::backend::Renderer::instance().writeStagePNG(*player.stage(), out, scale);
       if (!err.empty()) throw std::runtime_error(err);
       return 0;
     }
-    int first = 1, last = 1;
-    if (std::sscanf(sheet.c_str(), "%d-%d", &first, &last) != 2 || first < 1 || last < first)
-      throw std::runtime_error("--sheet wants FIRST-LAST");
+    // A symbol without a timeline has one frame.
+    const auto timeline = flash::display::SymbolRegistry::instance().timeline(name);
+    const int frames = timeline ? timeline->totalFrames : 1;
+    const auto [first, last] = *range;
+    const std::string asked = "--sheet " + sheet + ": ";
+    if (first < 1 || last > frames)
+      throw BadRequest(asked + "'" + name + "' has frames 1 to " + std::to_string(frames));
+    if (last < first) throw BadRequest(asked + "the last frame comes before the first");
+    if (last - first + 1 > kMaxSheetFrames)
+      throw BadRequest(asked + "more than " + std::to_string(kMaxSheetFrames) + " frames");
     const int count = last - first + 1, cols = std::min(count, 6), rows = (count + cols - 1) / cols;
+    const double sheetWidth = std::floor(info.width * scale) * cols,
+                 sheetHeight = std::floor(info.height * scale) * rows;
+    if (sheetWidth < 1 || sheetHeight < 1 || sheetWidth > kMaxSheetSide || sheetHeight > kMaxSheetSide)
+      throw BadRequest(asked + "the sheet would be " + std::to_string(static_cast<long long>(sheetWidth)) + " x " +
+                       std::to_string(static_cast<long long>(sheetHeight)) + " pixels (1 to " +
+                       std::to_string(kMaxSheetSide) + " a side)");
     const int cw = static_cast<int>(info.width * scale), ch = static_cast<int>(info.height * scale);
     cairo_surface_t* all = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cols * cw, rows * ch);
     cairo_t* cr = cairo_create(all);
@@ -103,6 +155,9 @@ int main(int argc, char** argv) {
     cairo_surface_destroy(all);
     if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + out);
     return 0;
+  } catch (const BadRequest& e) {
+    std::cerr << "artview: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "artview: " << e.what() << "\n";
     return 1;

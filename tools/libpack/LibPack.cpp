@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,14 +13,17 @@
 #include <sstream>
 
 #include "platform/core/Error.h"
+#include "platform/core/StringUtil.h"
 #include "platform/geom/Geom.h"
 #include "platform/library/LibraryFormat.h"
 #include "platform/library/SvgShape.h"
+#include "platform/library/SymbolGraph.h"
 
 namespace mossgate::libpack {
 
 namespace fs = std::filesystem;
 namespace geom = flash::geom;
+namespace format = flash::library::format;
 using json = nlohmann::json;
 
 namespace {
@@ -118,6 +120,10 @@ std::vector<Line> readLines(const fs::path& path, const std::string& shown, Prob
   while (std::getline(in, text)) {
     ++number;
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (!flash::isValidUtf8(text)) {
+      problems.add({shown, number}, "invalid UTF-8");
+      continue;
+    }
     Line line;
     if (tokenize(text, {shown, number}, line, problems) && (line.textLine || !line.tokens.empty()))
       lines.push_back(std::move(line));
@@ -138,10 +144,11 @@ std::optional<double> parseNumber(const std::string& s) {
   return v;
 }
 
+// 1 to format::kMaxFrames.
 std::optional<int> parseFrame(const std::string& s) {
   int v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size() || v < 1) return std::nullopt;
+  if (ec != std::errc() || p != s.data() + s.size() || v < 1 || v > format::kMaxFrames) return std::nullopt;
   return v;
 }
 
@@ -160,16 +167,6 @@ std::optional<bool> parseBool(const std::string& s) {
   if (s == "true") return true;
   if (s == "false") return false;
   return std::nullopt;
-}
-
-bool isSymbolName(const std::string& s) {
-  static const std::regex re(R"([A-Za-z_][A-Za-z0-9_]*((::|\.)[A-Za-z_][A-Za-z0-9_]*)*)");
-  return std::regex_match(s, re);
-}
-
-bool isInstanceName(const std::string& s) {
-  static const std::regex re(R"([A-Za-z_][A-Za-z0-9_]*)");
-  return std::regex_match(s, re);
 }
 
 // ---------------------------------------------------------------------------
@@ -283,7 +280,7 @@ class SymReader {
           problems_.add(line.loc, "usage: " + cmd + " NAME");
           return std::nullopt;
         }
-        if (!isSymbolName(tk[1])) {
+        if (!format::isSymbolName(tk[1])) {
           problems_.add(line.loc, "bad symbol name '" + tk[1] + "'");
           return std::nullopt;
         }
@@ -317,7 +314,7 @@ class SymReader {
 
   std::optional<int> frameArg(const Line& line, const std::string& s) {
     auto f = parseFrame(s);
-    if (!f) problems_.add(line.loc, "bad frame number '" + s + "'");
+    if (!f) problems_.add(line.loc, "bad frame number '" + s + "' (1 to " + std::to_string(format::kMaxFrames) + ")");
     return f;
   }
 
@@ -459,7 +456,7 @@ class SymReader {
       out = value;
       return true;
     };
-    constexpr double kBig = 1e6;
+    constexpr double kBig = format::kMaxCoordinate;
     Transform& t = item.transform;
     if (placed && name == "x") return number(t.x, -kBig, kBig);
     if (placed && name == "y") return number(t.y, -kBig, kBig);
@@ -477,7 +474,7 @@ class SymReader {
     if (key && placed && name == "ease") return number(key->ease, -100, 100);
     if (key && (item.kind == Item::Kind::Instance || isText) && name == "name") {
       if (!text(item.name)) return false;
-      if (!isInstanceName(item.name)) {
+      if (!format::isInstanceName(item.name)) {
         problems_.add(line.loc, "bad instance name '" + item.name + "'");
         return false;
       }
@@ -485,9 +482,9 @@ class SymReader {
     }
     if (isText) {
       TextLook& look = item.text;
-      if (name == "width") return number(look.width, 1, kBig);
-      if (name == "height") return number(look.height, 1, kBig);
-      if (name == "size") return number(look.size, 1, 1000);
+      if (name == "width") return number(look.width, 1, format::kMaxTextBox);
+      if (name == "height") return number(look.height, 1, format::kMaxTextBox);
+      if (name == "size") return number(look.size, 1, format::kMaxFontSize);
       if (name == "font") return text(look.font);
       if (name == "bold") return boolean(look.bold);
       if (name == "italic") return boolean(look.italic);
@@ -542,10 +539,12 @@ std::optional<Config> readConfig(const std::vector<Line>& lines, const Loc& file
       problems.add(line.loc, std::string("usage: ") + text);
       return false;
     };
-    auto positive = [&](const std::string& s, double& out) {
+    auto positive = [&](const std::string& s, double& out, double most) {
       auto v = parseNumber(s);
-      if (!v || *v <= 0 || *v > 100000) {
-        problems.add(line.loc, "bad number '" + s + "'");
+      if (!v || *v <= 0 || *v > most) {
+        std::ostringstream range;
+        range << "bad number '" << s << "' (above 0, at most " << most << ")";
+        problems.add(line.loc, range.str());
         return false;
       }
       out = *v;
@@ -557,9 +556,12 @@ std::optional<Config> readConfig(const std::vector<Line>& lines, const Loc& file
       cfg.rootLoc = line.loc;
     } else if (cmd == "stage") {
       if (!usage(3, "stage WIDTH HEIGHT")) continue;
-      haveStage = positive(tk[1], cfg.width) & positive(tk[2], cfg.height);
+      // Both are checked, so that both are reported.
+      const bool width = positive(tk[1], cfg.width, format::kMaxStageSide);
+      const bool height = positive(tk[2], cfg.height, format::kMaxStageSide);
+      haveStage = width && height;
     } else if (cmd == "frameRate") {
-      if (usage(2, "frameRate FPS")) positive(tk[1], cfg.frameRate);
+      if (usage(2, "frameRate FPS")) positive(tk[1], cfg.frameRate, format::kMaxFrameRate);
     } else if (cmd == "background") {
       if (!usage(2, "background #rrggbb")) continue;
       if (auto c = parseColor(tk[1]))
@@ -587,6 +589,7 @@ class Packer {
 
   std::vector<uint8_t> run() {
     if (!fs::is_directory(dir_)) throw PackError(dir_.string() + ": not a folder");
+    real_ = fs::canonical(dir_);
     readFiles();
     problems_.throwIfAny();
     check();
@@ -600,10 +603,24 @@ class Packer {
  private:
   std::string shown(const fs::path& p) const { return (dir_ / p).string(); }
 
+  // Whether `p`, a path under the folder, still is once symbolic links are followed.
+  bool staysInside(const fs::path& p) const {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(p, error);
+    if (error) return false;
+    const fs::path rel = real.lexically_relative(real_);
+    return !rel.empty() && *rel.begin() != "..";
+  }
+  static std::string leadsOutside(const std::string& ref) {
+    return "file '" + ref + "' leads outside the library folder through a symbolic link";
+  }
+
   void readFiles() {
     const Loc cfgLoc{shown("library.cfg"), 0};
     if (!fs::exists(dir_ / "library.cfg")) {
       problems_.add(cfgLoc, "missing (it names the root symbol and the stage)");
+    } else if (!staysInside(dir_ / "library.cfg")) {
+      problems_.add(cfgLoc, leadsOutside("library.cfg"));
     } else {
       config_ = readConfig(readLines(dir_ / "library.cfg", cfgLoc.file, problems_), cfgLoc, problems_);
     }
@@ -612,7 +629,11 @@ class Packer {
       if (entry.is_regular_file() && entry.path().extension() == ".sym") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
-      const std::string name = shown(fs::relative(f, dir_));
+      const std::string name = shown(f.lexically_relative(dir_));
+      if (!staysInside(f)) {
+        problems_.add({name, 0}, leadsOutside(f.filename().string()));
+        continue;
+      }
       auto lines = withIncludes(readLines(f, name, problems_), f.parent_path(), 0);
       if (lines.empty()) {
         problems_.add({name, 0}, "empty file");
@@ -653,6 +674,10 @@ class Packer {
         problems_.add(line.loc, "missing file '" + line.tokens[1] + "'");
         continue;
       }
+      if (!staysInside(target)) {
+        problems_.add(line.loc, leadsOutside(line.tokens[1]));
+        continue;
+      }
       if (target.extension() == ".sym") {
         problems_.add(line.loc, "an included file must not end in .sym (it would be read as a symbol too)");
         continue;
@@ -677,6 +702,10 @@ class Packer {
     }
     if (!fs::is_regular_file(dir_ / p)) {
       problems_.add(loc, "missing file '" + ref + "'");
+      return std::nullopt;
+    }
+    if (!staysInside(dir_ / p)) {
+      problems_.add(loc, leadsOutside(ref));
       return std::nullopt;
     }
     return p;
@@ -784,7 +813,7 @@ class Packer {
           break;
       }
     }
-    checkCycles();
+    checkNesting();
   }
 
   void checkClip(Symbol& sym) {
@@ -841,35 +870,26 @@ class Packer {
       sounds_[sym.name] = std::move(data);
   }
 
-  // A clip that contains itself, directly or through others, would never finish building.
-  void checkCycles() {
-    std::map<std::string, int> state;  // 1: on the path, 2: done
-    std::vector<std::string> path;
-    std::function<void(const Symbol&)> visit = [&](const Symbol& s) {
-      state[s.name] = 1;
-      path.push_back(s.name);
+  // A symbol that contains itself, directly or through others, would never
+  // finish building; nor would one nesting symbols past the limit.
+  void checkNesting() {
+    flash::library::SymbolGraph graph;
+    std::vector<Loc> where;  // of each placement, by its tag
+    for (const auto& entry : symbols_) {
+      const Symbol& sym = entry.second;
       auto follow = [&](const Item& item) {
-        if (item.kind != Item::Kind::Instance) return;
-        const Symbol* child = find(item.ref);
-        if (!child) return;
-        if (state[child->name] == 1) {
-          std::string chain;
-          auto from = std::find(path.begin(), path.end(), child->name);
-          for (auto it = from; it != path.end(); ++it) chain += *it + " > ";
-          problems_.add(item.loc, "'" + child->name + "' contains itself: " + chain + child->name);
-        } else if (state[child->name] == 0) {
-          visit(*child);
-        }
+        if (item.kind != Item::Kind::Instance || !find(item.ref)) return;
+        graph.add(sym.name, item.ref, where.size());
+        where.push_back(item.loc);
       };
-      for (auto& layer : s.layers)
+      for (auto& layer : sym.layers)
         for (auto& k : layer.keys) follow(k.item);
-      for (auto& st : s.states)
+      for (auto& st : sym.states)
         if (st) follow(*st);
-      path.pop_back();
-      state[s.name] = 2;
-    };
-    for (auto& [name, sym] : symbols_)
-      if (state[name] == 0) visit(sym);
+    }
+    for (const auto& p : graph.problems(format::kMaxNesting))
+      problems_.add(p.kind == flash::library::SymbolGraph::Problem::Kind::Loop ? where[p.tag] : find(p.chain[0])->loc,
+                    p.message());
   }
 
   static json matrixJson(const geom::Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
@@ -1009,6 +1029,7 @@ class Packer {
   };
 
   fs::path dir_;
+  fs::path real_;  // dir_ with every symbolic link followed
   std::string name_;
   Problems problems_;
   std::optional<Config> config_;

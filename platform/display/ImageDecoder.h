@@ -1,0 +1,42 @@
+#pragma once
+// Turns PNG, JPEG and GIF data into a BitmapData. The sizes the headers
+// declare are read first, walking the file the way the decoder will, and an
+// image a bitmap cannot hold is refused before any pixel is decoded.
+//
+//   if (ImageDecoder::format(bytes) != ImageDecoder::Format::Unknown)
+//     auto pixels = ImageDecoder::decode(bytes);  // throws IOError
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace flash::display {
+
+class BitmapData;
+
+class ImageDecoder {
+ public:
+  enum class Format { Unknown, Png, Jpeg, Gif };
+
+  // What the first bytes say the data is (it may still be damaged).
+  static Format format(std::span<const uint8_t> bytes);
+
+  struct Size {
+    int64_t width = 0;
+    int64_t height = 0;
+    bool operator==(const Size&) const = default;
+  };
+  // The image's size as its headers declare it (for a GIF, its logical
+  // screen), once every size they declare (the screen and each frame of a
+  // GIF) has been checked against BitmapData::validSize. Throws IOError for a
+  // header that is cut short or damaged, an image too large for a bitmap, or
+  // a JPEG of more than kMaxJpegScans scans (each scan is a pass over the
+  // whole image).
+  static Size declaredSize(std::span<const uint8_t> bytes);
+  static constexpr int kMaxJpegScans = 100;
+
+  // The pixels (a GIF's first frame), after declaredSize. Throws IOError.
+  static std::shared_ptr<BitmapData> decode(std::span<const uint8_t> bytes);
+};
+
+}  // namespace flash::display
