@@ -14,23 +14,33 @@ ClassInfo& Bitmap::classInfo() {
 Bitmap::Bitmap(std::shared_ptr<BitmapData> data, std::string pixelSnapping, bool smoothing)
     : data_(std::move(data)), smoothing_(smoothing) {
   setPixelSnapping(pixelSnapping);
+  if (data_) data_->addViewer(this);
+}
+
+Bitmap::~Bitmap() {
+  if (data_) data_->forgetViewer(this);
 }
 
 void Bitmap::setBitmapData(std::shared_ptr<BitmapData> d) {
+  if (data_ == d) return;
+  if (data_) data_->forgetViewer(this);
   data_ = std::move(d);
-  markStageDirty();
+  if (data_) data_->addViewer(this);
+  noteChange();
 }
 
 void Bitmap::setPixelSnapping(const std::string& s) {
   if (s != PixelSnapping::AUTO && s != PixelSnapping::ALWAYS && s != PixelSnapping::NEVER)
     throw ArgumentError("Error #2008: Parameter pixelSnapping must be one of the accepted values.", 2008);
+  if (snapping_ == s) return;
   snapping_ = s;
-  markStageDirty();
+  noteChange();
 }
 
 void Bitmap::setSmoothing(bool s) {
+  if (smoothing_ == s) return;
   smoothing_ = s;
-  markStageDirty();
+  noteChange();
 }
 
 geom::Rectangle Bitmap::localBounds() const {

@@ -20,6 +20,7 @@ class Bitmap : public DisplayObject {
  public:
   explicit Bitmap(std::shared_ptr<BitmapData> data = nullptr, std::string pixelSnapping = PixelSnapping::AUTO,
                   bool smoothing = false);
+  ~Bitmap() override;
 
   std::shared_ptr<BitmapData> bitmapData() const { return data_; }
   void setBitmapData(std::shared_ptr<BitmapData> d);

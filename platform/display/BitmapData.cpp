@@ -120,7 +120,12 @@ geom::Rectangle BitmapData::rect() const {
 
 void BitmapData::markChanged() {
   ++version_;
-  DisplayObject::markStageDirty();
+  for (DisplayObject* d : viewers_) d->noteChange();
+}
+
+void BitmapData::forgetViewer(DisplayObject* d) const {
+  auto it = std::find(viewers_.begin(), viewers_.end(), d);
+  if (it != viewers_.end()) viewers_.erase(it);
 }
 
 uint32_t BitmapData::getPixel32(int x, int y) const {

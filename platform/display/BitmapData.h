@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/core/ScriptObject.h"
 #include "platform/geom/Geom.h"
@@ -62,6 +63,9 @@ class BitmapData : public ScriptObject {
   void markChanged();
   // Bumped on every change of the pixels.
   uint64_t version() const { return version_; }
+  // The display objects showing these pixels: a change redraws them.
+  void addViewer(DisplayObject* d) const { viewers_.push_back(d); }
+  void forgetViewer(DisplayObject* d) const;
 
  private:
   cairo_surface_t* live() const;
@@ -71,6 +75,7 @@ class BitmapData : public ScriptObject {
   int width_ = 0, height_ = 0;
   bool transparent_ = true;
   uint64_t version_ = 0;
+  mutable std::vector<DisplayObject*> viewers_;
 };
 
 }  // namespace flash::display

@@ -1,5 +1,6 @@
 #include "platform/display/DisplayObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/display/DisplayObjectContainer.h"
@@ -17,6 +18,11 @@ std::optional<std::string>& pendingName() {
 int& instanceCounter() {
   static int n = 1;
   return n;
+}
+
+uint64_t nextSerial() {
+  static uint64_t n = 0;
+  return ++n;
 }
 
 Value filtersToValue(const DisplayObject& d) {
@@ -86,7 +92,7 @@ DisplayObject::NameForNext::NameForNext(std::string name) {
 }
 DisplayObject::NameForNext::~NameForNext() { pendingName().reset(); }
 
-DisplayObject::DisplayObject() {
+DisplayObject::DisplayObject() : serial_(nextSerial()) {
   if (pendingName()) {
     name_ = std::move(*pendingName());
     pendingName().reset();
@@ -99,48 +105,69 @@ DisplayObject::~DisplayObject() = default;
 
 void DisplayObject::resetInstanceCounter(int next) { instanceCounter() = next; }
 
-void DisplayObject::touchTransform() {
-  if (!applyingTimeline_) transformTouched_ = true;
-  markStageDirty();
+void DisplayObject::noteChange() {
+  const uint64_t stamp = ++renderVersion_;
+  changeStamp_ = stamp;
+  for (DisplayObject* d = this; d; d = d->parent_) {
+    d->subtreeStamp_ = stamp;
+    // What a mask covers is drawn elsewhere in the list.
+    if (d->maskedBy_ > 0) fullChangeStamp_ = stamp;
+  }
 }
+
+void DisplayObject::noteSubtreeChange() {
+  const uint64_t stamp = ++renderVersion_;
+  for (DisplayObject* d = this; d; d = d->parent_) {
+    d->subtreeStamp_ = stamp;
+    if (d->maskedBy_ > 0) fullChangeStamp_ = stamp;
+  }
+}
+
+void DisplayObject::touchTransform(bool changed) {
+  if (!applyingTimeline_) transformTouched_ = true;
+  if (changed) noteChange();
+}
+
+namespace {
+// Stores `v` in `field`; whether that changed it (NaN never arrives here).
+bool assign(double& field, double v) {
+  if (field == v && std::signbit(field) == std::signbit(v)) return false;
+  field = v;
+  return true;
+}
+}  // namespace
 
 void DisplayObject::setX(double v) {
   if (std::isnan(v)) return;
-  x_ = v;
-  touchTransform();
+  touchTransform(assign(x_, v));
 }
 void DisplayObject::setY(double v) {
   if (std::isnan(v)) return;
-  y_ = v;
-  touchTransform();
+  touchTransform(assign(y_, v));
 }
 void DisplayObject::setScaleX(double v) {
   if (std::isnan(v)) return;
-  scaleX_ = v;
-  touchTransform();
+  touchTransform(assign(scaleX_, v));
 }
 void DisplayObject::setScaleY(double v) {
   if (std::isnan(v)) return;
-  scaleY_ = v;
-  touchTransform();
+  touchTransform(assign(scaleY_, v));
 }
 void DisplayObject::setRotation(double v) {
   if (!std::isfinite(v)) return;
   v = std::fmod(v, 360.0);
   if (v > 180) v -= 360;
   if (v < -180) v += 360;
-  rotation_ = v;
-  touchTransform();
+  touchTransform(assign(rotation_, v));
 }
 void DisplayObject::setAlpha(double v) {
   if (std::isnan(v)) return;
-  alpha_ = v;
-  touchTransform();
+  touchTransform(assign(alpha_, v));
 }
 void DisplayObject::setVisible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
-  markStageDirty();
+  noteChange();
 }
 
 void DisplayObject::setName(const std::string& n) {
@@ -164,22 +191,31 @@ std::vector<std::shared_ptr<filters::BitmapFilter>> DisplayObject::filters() con
 }
 
 void DisplayObject::setFilters(const std::vector<std::shared_ptr<filters::BitmapFilter>>& f) {
+  if (filters_.empty() && std::none_of(f.begin(), f.end(), [](auto& x) { return x != nullptr; })) return;
   filters_.clear();
   for (auto& x : f)
     if (x) filters_.push_back(x->clone());
-  markStageDirty();
+  noteChange();
 }
 
 void DisplayObject::setMask(const std::shared_ptr<DisplayObject>& m) {
-  if (auto old = mask_.lock()) --old->maskedBy_;
+  auto old = mask_.lock();
+  if (old == m && (m || mask_.expired())) return;
+  if (old) --old->maskedBy_;
   mask_ = m;
   if (m) ++m->maskedBy_;
+  // Both masks' areas change: redrawn whole.
   markStageDirty();
+  noteChange();
 }
 
 void DisplayObject::setScrollRect(std::optional<geom::Rectangle> r) {
+  auto same = [](const geom::Rectangle& a, const geom::Rectangle& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  if (scrollRect_.has_value() == r.has_value() && (!r || same(*scrollRect_, *r))) return;
   scrollRect_ = r;
-  markStageDirty();
+  noteChange();
 }
 
 std::shared_ptr<DisplayObjectContainer> DisplayObject::parent() const {
@@ -214,12 +250,12 @@ std::shared_ptr<LoaderInfo> DisplayObject::loaderInfo() const {
 geom::Matrix DisplayObject::matrix() const { return geom::Matrix::fromParts(x_, y_, scaleX_, scaleY_, rotation_); }
 
 void DisplayObject::setMatrix(const geom::Matrix& m) {
-  x_ = m.tx;
-  y_ = m.ty;
-  scaleX_ = m.scaleX();
-  scaleY_ = m.scaleY();
-  rotation_ = m.rotationDegrees();
-  touchTransform();
+  bool changed = assign(x_, m.tx);
+  changed |= assign(y_, m.ty);
+  changed |= assign(scaleX_, m.scaleX());
+  changed |= assign(scaleY_, m.scaleY());
+  changed |= assign(rotation_, m.rotationDegrees());
+  touchTransform(changed);
 }
 
 geom::Matrix DisplayObject::contentMatrix() const {

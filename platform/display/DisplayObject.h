@@ -110,9 +110,26 @@ class DisplayObject : public events::EventDispatcher {
   // Names an object without the timeline check (the timeline and the stage use it).
   void forceName(std::string n) { name_ = std::move(n); }
 
-  // Redraw bookkeeping: any visible change bumps one global counter.
-  static void markStageDirty() { ++renderVersion_; }
+  // Redraw bookkeeping. Every visible change takes the next value of one
+  // global counter (renderVersion): an object whose own look or place
+  // changed keeps it as its change stamp, and it and its ancestors as their
+  // subtree stamp, so that a renderer can tell which parts of the display
+  // list changed since it last looked. A property set to the value it has
+  // changes nothing.
   static uint64_t renderVersion() { return renderVersion_; }
+  // A change that cannot be placed on one object: everything is redrawn.
+  static void markStageDirty() { fullChangeStamp_ = ++renderVersion_; }
+  static uint64_t fullChangeStamp() { return fullChangeStamp_; }
+  // This object's own drawing, transform, alpha, visibility, filters, mask
+  // or scroll rectangle changed.
+  void noteChange();
+  // Something below this object changed (children added, removed or reordered).
+  void noteSubtreeChange();
+  uint64_t changeStamp() const { return changeStamp_; }
+  uint64_t subtreeStamp() const { return subtreeStamp_; }
+  // Never reused while the program runs: tells objects apart where an
+  // address might be taken again.
+  uint64_t serial() const { return serial_; }
   // While one of these lives, the next display object constructed takes this
   // name instead of an automatic one (timeline children are named before
   // their constructor runs).
@@ -137,7 +154,8 @@ class DisplayObject : public events::EventDispatcher {
   void onStageChangedPublic(bool onStage) { onStageChanged(onStage); }
 
  protected:
-  void touchTransform();
+  // Script set the transform; `changed`: to something else than it was.
+  void touchTransform(bool changed = true);
 
  private:
   double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
@@ -154,7 +172,10 @@ class DisplayObject : public events::EventDispatcher {
   uint32_t placementId_ = 0;
   int placementDepth_ = 0;
   std::shared_ptr<LoaderInfo> ownLoaderInfo_;
+  uint64_t changeStamp_ = 0, subtreeStamp_ = 0;
+  uint64_t serial_ = 0;
   static inline uint64_t renderVersion_ = 1;
+  static inline uint64_t fullChangeStamp_ = 1;
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

@@ -59,7 +59,7 @@ void DisplayObjectContainer::insertChildQuiet(const DisplayObjectPtr& child, int
   index = std::clamp(index, 0, numChildren());
   children_.insert(children_.begin() + index, child);
   child->parent_ = this;
-  markStageDirty();
+  noteSubtreeChange();
 }
 
 void DisplayObjectContainer::announceAdded(const DisplayObjectPtr& child) {
@@ -103,7 +103,7 @@ void DisplayObjectContainer::removeChildQuiet(const DisplayObjectPtr& child) {
   if (it == children_.end()) return;
   children_.erase(it);
   child->parent_ = nullptr;
-  markStageDirty();
+  noteSubtreeChange();
 }
 
 DisplayObjectPtr DisplayObjectContainer::removeChild(const DisplayObjectPtr& child) {
@@ -155,13 +155,13 @@ void DisplayObjectContainer::setChildIndex(const DisplayObjectPtr& child, int in
   DisplayObjectPtr keep = child;
   children_.erase(children_.begin() + from);
   children_.insert(children_.begin() + index, keep);
-  markStageDirty();
+  noteSubtreeChange();
 }
 
 void DisplayObjectContainer::swapChildren(const DisplayObjectPtr& a, const DisplayObjectPtr& b) {
   int ia = getChildIndex(a), ib = getChildIndex(b);
   std::swap(children_[ia], children_[ib]);
-  markStageDirty();
+  noteSubtreeChange();
 }
 
 bool DisplayObjectContainer::contains(const DisplayObjectPtr& child) const {

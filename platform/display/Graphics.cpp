@@ -18,18 +18,24 @@ GraphicsCommand command(GraphicsCommand::Kind kind, std::initializer_list<double
 }
 }  // namespace
 
-void Graphics::push(GraphicsCommand c) {
-  cmds_.push_back(std::move(c));
+void Graphics::changed() {
   ++version_;
   built_ = false;
-  DisplayObject::markStageDirty();
+  if (owner_)
+    owner_->noteChange();
+  else
+    DisplayObject::markStageDirty();
+}
+
+void Graphics::push(GraphicsCommand c) {
+  cmds_.push_back(std::move(c));
+  changed();
 }
 
 void Graphics::clear() {
+  if (cmds_.empty()) return;
   cmds_.clear();
-  ++version_;
-  built_ = false;
-  DisplayObject::markStageDirty();
+  changed();
 }
 
 void Graphics::beginFill(uint32_t color, double alpha) {

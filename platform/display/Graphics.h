@@ -41,8 +41,15 @@ struct GraphicsCommand {
   std::shared_ptr<Drawable> external;
 };
 
+class DisplayObject;
+
 class Graphics {
  public:
+  // `owner` is redrawn when the drawing changes.
+  explicit Graphics(DisplayObject* owner = nullptr) : owner_(owner) {}
+  Graphics(const Graphics&) = delete;
+  Graphics& operator=(const Graphics&) = delete;
+
   void clear();
   void beginFill(uint32_t color, double alpha = 1.0);
   void beginGradientFill(const std::string& type, std::vector<uint32_t> colors, std::vector<double> alphas,
@@ -74,8 +81,10 @@ class Graphics {
     std::vector<std::vector<geom::Point>> polygons;  // closed, filled even-odd
   };
   void push(GraphicsCommand c);
+  void changed();
   void build() const;
 
+  DisplayObject* owner_ = nullptr;
   std::vector<GraphicsCommand> cmds_;
   uint64_t version_ = 0;
   mutable bool built_ = false;

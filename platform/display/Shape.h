@@ -14,7 +14,7 @@ class Shape : public DisplayObject {
   bool hitContent(double x, double y) const override { return graphics_.hitTest(x, y); }
 
  private:
-  Graphics graphics_;
+  Graphics graphics_{this};
 };
 
 }  // namespace flash::display

@@ -20,7 +20,7 @@ SimpleButton::SimpleButton(DisplayObjectPtr up, DisplayObjectPtr over, DisplayOb
 void SimpleButton::setState(State s) {
   if (state_ == s) return;
   state_ = s;
-  markStageDirty();
+  noteChange();
 }
 
 DisplayObjectPtr SimpleButton::currentStateObject() const {

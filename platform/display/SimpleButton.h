@@ -14,11 +14,11 @@ class SimpleButton : public InteractiveObject {
                DisplayObjectPtr hit = nullptr);
 
   DisplayObjectPtr upState() const { return up_; }
-  void setUpState(DisplayObjectPtr d) { up_ = std::move(d); markStageDirty(); }
+  void setUpState(DisplayObjectPtr d) { up_ = std::move(d); noteChange(); }
   DisplayObjectPtr overState() const { return over_; }
-  void setOverState(DisplayObjectPtr d) { over_ = std::move(d); markStageDirty(); }
+  void setOverState(DisplayObjectPtr d) { over_ = std::move(d); noteChange(); }
   DisplayObjectPtr downState() const { return down_; }
-  void setDownState(DisplayObjectPtr d) { down_ = std::move(d); markStageDirty(); }
+  void setDownState(DisplayObjectPtr d) { down_ = std::move(d); noteChange(); }
   DisplayObjectPtr hitTestState() const { return hit_; }
   void setHitTestState(DisplayObjectPtr d) { hit_ = std::move(d); }
   bool enabled() const { return enabled_; }

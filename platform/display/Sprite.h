@@ -34,7 +34,7 @@ class Sprite : public DisplayObjectContainer {
   bool hitContent(double x, double y) const override { return graphics_.hitTest(x, y); }
 
  private:
-  Graphics graphics_;
+  Graphics graphics_{this};
   bool buttonMode_ = false;
   bool useHandCursor_ = true;
   std::weak_ptr<Sprite> hitArea_;

@@ -37,7 +37,7 @@ void Stage::setScaleMode(const std::string& m) {
   if (m == scaleMode_) return;
   int w = stageWidth(), h = stageHeight();
   scaleMode_ = m;
-  markStageDirty();
+  noteChange();
   if (w != stageWidth() || h != stageHeight()) dispatchEvent(std::make_shared<events::Event>(events::Event::RESIZE));
 }
 
@@ -51,8 +51,9 @@ void Stage::setAlign(const std::string& a) {
   else if (b) out += 'B';
   if (l) out += 'L';
   else if (r) out += 'R';
+  if (align_ == out) return;
   align_ = out;
-  markStageDirty();
+  noteChange();
 }
 
 int Stage::stageWidth() const {
@@ -72,7 +73,7 @@ void Stage::setScreenSize(int w, int h) {
   int ow = stageWidth(), oh = stageHeight();
   screenW_ = w;
   screenH_ = h;
-  markStageDirty();
+  noteChange();
   if (ow != stageWidth() || oh != stageHeight())
     dispatchEvent(std::make_shared<events::Event>(events::Event::RESIZE));
 }

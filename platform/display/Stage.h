@@ -45,8 +45,9 @@ class Stage : public DisplayObjectContainer {
   // The background colour the movie is drawn on.
   uint32_t color() const { return color_; }
   void setColor(uint32_t c) {
+    if (color_ == (c & 0xFFFFFF)) return;
     color_ = c & 0xFFFFFF;
-    markStageDirty();
+    noteChange();
   }
   double frameRate() const { return frameRate_; }
   void setFrameRate(double fps);

@@ -113,7 +113,7 @@ void TextField::relayout() {
     }
   }
   scrollV_ = std::clamp(scrollV_, 1, maxScrollV());
-  markStageDirty();
+  noteChange();
 }
 
 double TextField::textWidth() const { return layout_->textWidth(); }
@@ -140,7 +140,7 @@ int TextField::bottomScrollV() const {
 
 void TextField::setScrollV(int v) {
   scrollV_ = std::clamp(v, 1, maxScrollV());
-  markStageDirty();
+  noteChange();
 }
 
 double TextField::scrollOffset() const { return layout_->lines()[static_cast<size_t>(scrollV_ - 1)].top; }
@@ -150,7 +150,11 @@ double TextField::scrollOffset() const { return layout_->lines()[static_cast<siz
 std::string TextField::text() const { return u32ToUtf8(text_); }
 
 void TextField::setText(const std::string& s) {
-  text_ = normalizeBreaks(s);
+  std::u32string text = normalizeBreaks(s);
+  // The same text in the default format: nothing to lay out or redraw.
+  if (text == text_ && std::all_of(formats_.begin(), formats_.end(), [this](const FormatRef& f) { return *f == default_; }))
+    return;
+  text_ = std::move(text);
   formats_.assign(text_.size(), defaultRef());
   relayout();
 }
@@ -293,51 +297,51 @@ void TextField::setWordWrap(bool v) {
 
 void TextField::setMultiline(bool v) {
   multiline_ = v;
-  markStageDirty();
+  noteChange();
 }
 
 void TextField::setBackground(bool v) {
   background_ = v;
-  markStageDirty();
+  noteChange();
 }
 
 void TextField::setBackgroundColor(uint32_t c) {
   backgroundColor_ = c & 0xFFFFFF;
-  markStageDirty();
+  noteChange();
 }
 
 void TextField::setBorder(bool v) {
   border_ = v;
-  markStageDirty();
+  noteChange();
 }
 
 void TextField::setBorderColor(uint32_t c) {
   borderColor_ = c & 0xFFFFFF;
-  markStageDirty();
+  noteChange();
 }
 
 // ---- Stored for scripts ----
 
 void TextField::setSelectable(bool v) {
   selectable_ = v;
-  markStageDirty();
+  noteChange();
 }
 
 void TextField::setType(const std::string& v) {
   if (v != TextFieldType::DYNAMIC && v != TextFieldType::INPUT) throw badValue("type");
   type_ = v;
-  markStageDirty();
+  noteChange();
 }
 
 void TextField::setEmbedFonts(bool v) {
   embedFonts_ = v;
-  markStageDirty();
+  noteChange();
 }
 
 void TextField::setAntiAliasType(const std::string& v) {
   if (v != AntiAliasType::NORMAL && v != AntiAliasType::ADVANCED) throw badValue("antiAliasType");
   antiAliasType_ = v;
-  markStageDirty();
+  noteChange();
 }
 
 }  // namespace flash::text

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/display/MovieClip.h"
 #include "platform/display/Shape.h"
@@ -175,6 +176,68 @@ TEST_F(DisplayList, StageSizeFollowsTheScaleMode) {
   EXPECT_DOUBLE_EQ(stage->screenMatrix().d, 640.0 / 480);
   EXPECT_DOUBLE_EQ(stage->screenMatrix().a, 1136.0 / 700);
   EXPECT_THROW(stage->setScaleMode("stretch"), ArgumentError);
+}
+
+// Redraw bookkeeping: a set to the value already there changes nothing; a
+// real change stamps the object and its ancestors' subtrees.
+TEST_F(DisplayList, OnlyRealChangesMarkTheStageChanged) {
+  auto stage = Player::instance().stage();
+  auto parent = rect(10, 10);
+  auto child = rect(5, 5);
+  root->addChild(parent);
+  parent->addChild(child);
+  child->setX(3);
+  child->setAlpha(0.5);
+  stage->setAlign("TL");
+  stage->setColor(0x123456);
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    bool changes;
+  } cases[] = {
+      {"x, same", [&] { child->setX(3); }, false},
+      {"x, other", [&] { child->setX(4); }, true},
+      {"x, NaN", [&] { child->setX(NAN); }, false},
+      {"y, same", [&] { child->setY(0); }, false},
+      {"scaleX, same", [&] { child->setScaleX(1); }, false},
+      {"rotation, same after wrapping", [&] { child->setRotation(360); }, false},
+      {"rotation, other", [&] { child->setRotation(90); }, true},
+      {"alpha, same", [&] { child->setAlpha(0.5); }, false},
+      {"alpha, other", [&] { child->setAlpha(0.6); }, true},
+      {"visible, same", [&] { child->setVisible(true); }, false},
+      {"visible, other", [&] { child->setVisible(false); }, true},
+      {"matrix, same", [&] { child->setMatrix(child->matrix()); }, false},
+      {"matrix, other", [&] { child->setMatrix(geom::Matrix::translation(9, 9)); }, true},
+      {"filters, none to none", [&] { child->setFilters({}); }, false},
+      {"scrollRect, none to none", [&] { child->setScrollRect(std::nullopt); }, false},
+      {"stage align, same letters", [&] { stage->setAlign("lt"); }, false},
+      {"stage align, other", [&] { stage->setAlign("T"); }, true},
+      {"stage colour, same", [&] { stage->setColor(0xFF123456); }, false},
+      {"stage colour, other", [&] { stage->setColor(0x654321); }, true},
+      {"graphics cleared when empty", [&] { std::make_shared<Shape>()->graphics().clear(); }, false},
+      {"graphics drawn", [&] { child->graphics().drawRect(0, 0, 1, 1); }, true},
+      {"child added", [&] { parent->addChild(std::make_shared<Shape>()); }, true},
+  };
+  for (const auto& c : cases) {
+    const uint64_t before = DisplayObject::renderVersion();
+    c.set();
+    EXPECT_EQ(DisplayObject::renderVersion() != before, c.changes) << c.what;
+  }
+  // The child's own change stamps it and the branch above it, not its sibling.
+  auto sibling = rect(1, 1);
+  parent->addChild(sibling);
+  const uint64_t before = DisplayObject::renderVersion();
+  child->setY(7);
+  EXPECT_GT(child->changeStamp(), before);
+  EXPECT_EQ(parent->subtreeStamp(), child->changeStamp());
+  EXPECT_EQ(root->subtreeStamp(), child->changeStamp());
+  EXPECT_LE(parent->changeStamp(), before);
+  EXPECT_LE(sibling->subtreeStamp(), before);
+  // Setting the transform, even to what it is, still hands it to the script.
+  auto placed = rect(1, 1);
+  placed->setPlacement(1, 1);
+  placed->setX(0);
+  EXPECT_TRUE(placed->transformTouched());
 }
 
 }  // namespace

@@ -249,3 +249,26 @@ TEST_F(Timeline, CloseButtonsReturnToTheRecordedFrameAndKeepTheirClip) {
   ASSERT_EQ(root->invArr.size(), 2u);
   EXPECT_EQ(root->invArr[1].as<MovieClip>()->name(), "anim3");
 }
+
+namespace {
+
+// A room at rest changes nothing on the stage between the clock's seconds,
+// so the window has nothing to draw; the first room's map (a hotspot that
+// never becomes a button) holds still.
+TEST_F(GameFixture, ARoomAtRestChangesNothingBetweenTheClocksSeconds) {
+  startPlay();
+  advance(3000);
+  int changedFrames = 0;
+  const int mapFrame = clip("pMc13")->currentFrame();
+  for (int i = 0; i < 60; ++i) {
+    const uint64_t before = flash::display::DisplayObject::renderVersion();
+    player().runFrames(1);
+    if (flash::display::DisplayObject::renderVersion() != before) ++changedFrames;
+    EXPECT_EQ(clip("pMc13")->currentFrame(), mapFrame);
+  }
+  // 60 frames are two seconds: the clock's text changes twice, maybe three times.
+  EXPECT_LE(changedFrames, 3);
+  EXPECT_GE(changedFrames, 2);
+}
+
+}  // namespace
