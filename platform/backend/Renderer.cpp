@@ -309,6 +309,18 @@ struct Renderer::Impl {
   // Per drawing: pixels per filter unit, and whether bitmaps may be smoothed.
   double filterScale = 1;
   bool smoothing = true;
+  // A partial redraw: the device rectangles of `cullTarget` being drawn.
+  // Objects drawn straight onto it that fall outside them are skipped.
+  const std::vector<PixelRect>* only = nullptr;
+  cairo_surface_t* cullTarget = nullptr;
+  // Where provisional art landed. While drawing into a filter's image, its
+  // offset from the target and the filter's reach.
+  std::vector<PixelRect> provisional;
+  double offsetX = 0, offsetY = 0, spread = 0;
+
+  // Whether `local` (in `cr`'s user space) falls wholly outside what is redrawn.
+  bool outside(cairo_t* cr, const Rectangle& local) const;
+  void noteProvisional(cairo_t* cr, const Rectangle& local);
 
   void drawChild(cairo_t* cr, const DisplayObject& d, bool asMask);
   void drawNode(cairo_t* cr, const DisplayObject& d, double alpha, bool asMask);
@@ -320,8 +332,28 @@ struct Renderer::Impl {
   void drawGraphics(cairo_t* cr, const Graphics& g, const DisplayObject& owner, double alpha, bool asMask);
   void drawBitmap(cairo_t* cr, const display::Bitmap& b, double alpha);
   void drawStageContent(cairo_t* cr, display::Stage& stage);
+  void drawStage(cairo_t* cr, display::Stage& stage, double pixelScale);
   void begin(cairo_t* cr);
 };
+
+bool Renderer::Impl::outside(cairo_t* cr, const Rectangle& local) const {
+  if (!only || cairo_get_group_target(cr) != cullTarget) return false;
+  Rectangle r = deviceRect(cr, local);
+  if (!std::isfinite(r.x + r.y + r.width + r.height)) return false;
+  const double pad = DamageTracker::kPad;
+  const double x0 = r.x - pad, y0 = r.y - pad, x1 = r.right() + pad, y1 = r.bottom() + pad;
+  for (const PixelRect& p : *only)
+    if (x0 < p.x1 && p.x0 < x1 && y0 < p.y1 && p.y0 < y1) return false;
+  return true;
+}
+
+void Renderer::Impl::noteProvisional(cairo_t* cr, const Rectangle& local) {
+  Rectangle r = deviceRect(cr, local);
+  if (!std::isfinite(r.x + r.y + r.width + r.height)) return;
+  const double pad = DamageTracker::kPad + spread;
+  provisional.push_back({int(std::floor(r.x + offsetX - pad)), int(std::floor(r.y + offsetY - pad)),
+                         int(std::ceil(r.right() + offsetX + pad)), int(std::ceil(r.bottom() + offsetY + pad))});
+}
 
 // `cr` is in the parent's content space.
 void Renderer::Impl::drawChild(cairo_t* cr, const DisplayObject& d, bool asMask) {
@@ -384,12 +416,9 @@ void Renderer::Impl::drawMasked(cairo_t* cr, const DisplayObject& d, const Displ
 }
 
 void Renderer::Impl::drawLayered(cairo_t* cr, const DisplayObject& d, double alpha, bool asMask) {
-  if (!asMask) {
-    auto list = d.filters();
-    if (!list.empty()) {
-      drawFiltered(cr, d, alpha, list);
-      return;
-    }
+  if (!asMask && !d.ownFilters().empty()) {
+    drawFiltered(cr, d, alpha, d.ownFilters());
+    return;
   }
   if (alpha >= 1) {
     drawContent(cr, d, asMask);
@@ -450,7 +479,17 @@ void Renderer::Impl::drawFiltered(cairo_t* cr, const DisplayObject& d, double al
   cairo_matrix_init_translate(&shift, -x0 / dsx, -y0 / dsy);
   cairo_matrix_multiply(&m, &ctm, &shift);
   cairo_set_matrix(c, &m);
-  drawContent(c, d, false);
+  {
+    // Provisional art inside lands shifted on the target, spread by the filters.
+    const double ox = offsetX, oy = offsetY, sp = spread;
+    offsetX += x0;
+    offsetY += y0;
+    spread += reach;
+    drawContent(c, d, false);
+    offsetX = ox;
+    offsetY = oy;
+    spread = sp;
+  }
   cairo_destroy(c);
   for (auto& f : list) applyFilter(img, *f, pixelsPerUnit);
 
@@ -468,10 +507,11 @@ void Renderer::Impl::drawContent(cairo_t* cr, const DisplayObject& d, bool asMas
     return;
   }
   if (auto* bitmap = dynamic_cast<const display::Bitmap*>(&d)) {
-    drawBitmap(cr, *bitmap, 1);
+    if (!outside(cr, d.localBounds())) drawBitmap(cr, *bitmap, 1);
     return;
   }
   if (auto* field = dynamic_cast<const text::TextField*>(&d)) {
+    if (outside(cr, d.localBounds())) return;
     cairo_save(cr);
     text::paintTextField(cr, *field);
     cairo_restore(cr);
@@ -491,22 +531,26 @@ void Renderer::Impl::drawContent(cairo_t* cr, const DisplayObject& d, bool asMas
 void Renderer::Impl::drawGraphics(cairo_t* cr, const Graphics& g, const DisplayObject& owner, double alpha,
                                   bool asMask) {
   if (g.empty()) return;
+  const Rectangle b = g.bounds();
+  const bool skipped = outside(cr, b);
   if (caching && !asMask) {
-    ShapeCache::Art art{&g, owner.weak_from_this(), g.version(), 0, 0, 0, 0};
+    ShapeCache::Art art{&g, owner.weak_from_this(), g.version(), b.x, b.y, b.width, b.height};
     if (auto* drawing = soleDrawing(g)) {
       art.id = drawing->get();
       art.owner = *drawing;
       art.version = 0;
     }
-    Rectangle b = g.bounds();
-    art.x = b.x;
-    art.y = b.y;
-    art.width = b.width;
-    art.height = b.height;
-    if (!art.owner.expired() &&
-        cache.draw(cr, art, alpha, [&g](cairo_t* c) { paintGraphics(c, g, false); }))
-      return;
+    if (!art.owner.expired()) {
+      if (skipped) {
+        cache.touch(cr, art, [&g](cairo_t* c) { paintGraphics(c, g, false); });
+        return;
+      }
+      auto drawn = cache.draw(cr, art, alpha, [&g](cairo_t* c) { paintGraphics(c, g, false); });
+      if (drawn == ShapeCache::Drawn::StandIn || drawn == ShapeCache::Drawn::DirectForNow) noteProvisional(cr, b);
+      if (drawn == ShapeCache::Drawn::StandIn || drawn == ShapeCache::Drawn::Cached) return;
+    }
   }
+  if (skipped) return;
   if (alpha >= 1) {
     paintGraphics(cr, g, asMask);
     return;
@@ -567,11 +611,76 @@ Renderer& Renderer::instance() {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::renderStage(cairo_t* cr, display::Stage& stage, double pixelScale) {
+void Renderer::renderStage(cairo_t* cr, display::Stage& stage, double pixelScale,
+                           const std::vector<PixelRect>* only) {
   // A change made while drawing still asks for the next frame.
   const uint64_t version = DisplayObject::renderVersion();
   impl_->cache.beginFrame();
+  impl_->provisional.clear();
   if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
+  struct Culling {
+    Impl& impl;
+    ~Culling() {
+      impl.only = nullptr;
+      impl.cullTarget = nullptr;
+    }
+  } culling{*impl_};
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (!only) {
+    impl_->drawStage(cr, stage, pixelScale);
+  } else if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+             cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32) {
+    // Each rectangle is a picture of its own over the target's pixels: its
+    // edges are the picture's, not a clip, so what falls inside comes out
+    // exactly as in a drawing of the whole.
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    for (const PixelRect& full : *only) {
+      const PixelRect r{std::max(full.x0, 0), std::max(full.y0, 0), std::min(full.x1, tw), std::min(full.y1, th)};
+      if (r.empty()) continue;
+      std::vector<PixelRect> one{r};
+      cairo_surface_t* part = cairo_image_surface_create_for_data(data + size_t(r.y0) * stride + size_t(r.x0) * 4,
+                                                                  CAIRO_FORMAT_ARGB32, r.x1 - r.x0, r.y1 - r.y0,
+                                                                  stride);
+      cairo_surface_set_device_offset(part, -r.x0, -r.y0);
+      cairo_t* c = cairo_create(part);
+      cairo_set_matrix(c, &ctm);
+      impl_->only = &one;
+      impl_->cullTarget = part;
+      try {
+        impl_->drawStage(c, stage, pixelScale);
+      } catch (...) {
+        cairo_destroy(c);
+        cairo_surface_destroy(part);
+        throw;
+      }
+      cairo_destroy(c);
+      cairo_surface_finish(part);
+      cairo_surface_destroy(part);
+    }
+    cairo_surface_mark_dirty(target);
+  } else {
+    cairo_save(cr);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (const PixelRect& r : *only)
+      if (!r.empty()) cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    cairo_restore(cr);  // the path survives the restore
+    cairo_clip(cr);
+    impl_->only = only;
+    impl_->cullTarget = cairo_get_group_target(cr);
+    impl_->drawStage(cr, stage, pixelScale);
+    cairo_restore(cr);
+  }
+  impl_->drawnVersion = version;
+}
+
+void Renderer::Impl::drawStage(cairo_t* cr, display::Stage& stage, double pixelScale) {
   const double sw = stage.fullScreenWidth(), sh = stage.fullScreenHeight();
   cairo_save(cr);
   cairo_scale(cr, pixelScale, pixelScale);
@@ -593,12 +702,11 @@ void Renderer::renderStage(cairo_t* cr, display::Stage& stage, double pixelScale
     cairo_paint(cr);
     cairo_matrix_t m = toCairo(screen);
     cairo_transform(cr, &m);
-    impl_->smoothing = true;
-    impl_->begin(cr);
-    impl_->drawStageContent(cr, stage);
+    smoothing = true;
+    begin(cr);
+    drawStageContent(cr, stage);
   }
   cairo_restore(cr);
-  impl_->drawnVersion = version;
 }
 
 void Renderer::renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix, double alpha,
@@ -665,6 +773,12 @@ std::string Renderer::writeStagePNG(display::Stage& stage, const std::string& fi
 }
 
 void Renderer::clearCaches() { impl_->cache.clear(); }
+
+std::vector<PixelRect> Renderer::takeProvisional() {
+  std::vector<PixelRect> out;
+  out.swap(impl_->provisional);
+  return out;
+}
 
 bool Renderer::needsRedraw() const { return impl_->drawnVersion != DisplayObject::renderVersion(); }
 void Renderer::markDrawn() { impl_->drawnVersion = DisplayObject::renderVersion(); }

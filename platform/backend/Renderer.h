@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/backend/DamageTracker.h"
 #include "platform/display/DisplayObject.h"
 #include "platform/display/Stage.h"
 #include "platform/geom/Geom.h"
@@ -18,13 +20,26 @@ namespace flash::backend {
 
 class Renderer {
  public:
+  // The program's renderer (its bitmap cache shared by everything it draws).
   static Renderer& instance();
+  // A renderer with a cache of its own (comparisons, benchmarks).
+  Renderer();
+  ~Renderer();
 
   // Draws the whole stage onto `cr`, whose user space is screen pixels of a
   // screen of stage.fullScreenWidth() x fullScreenHeight(): background in the
   // stage's colour (letterbox bars black), then the display list through
-  // stage.screenMatrix(), times `pixelScale` (HiDPI).
-  void renderStage(cairo_t* cr, display::Stage& stage, double pixelScale = 1.0);
+  // stage.screenMatrix(), times `pixelScale` (HiDPI). With `only`, just
+  // those device pixels of `cr`'s target are drawn (DamageTracker), and what
+  // lies wholly outside them is skipped.
+  void renderStage(cairo_t* cr, display::Stage& stage, double pixelScale = 1.0,
+                   const std::vector<PixelRect>* only = nullptr);
+
+  // The device pixels of the last renderStage() that hold art drawn
+  // provisionally (art that changed or moved, not yet in the bitmap cache):
+  // drawn again in the next frame they come out as a drawing of the whole
+  // stage would show them. Taking them clears them.
+  std::vector<PixelRect> takeProvisional();
 
   // Draws one object and its children with `matrix` taking the object's own
   // space to the context's user space (BitmapData.draw and screenshots).
@@ -62,8 +77,6 @@ class Renderer {
   void setCaching(bool on);
 
  private:
-  Renderer();
-  ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
   struct Impl;

@@ -78,7 +78,17 @@ void ShapeCache::beginFrame() {
   trim();
 }
 
-bool ShapeCache::draw(cairo_t* cr, const Art& art, double alpha, const std::function<void(cairo_t*)>& paint) {
+ShapeCache::Drawn ShapeCache::draw(cairo_t* cr, const Art& art, double alpha,
+                                   const std::function<void(cairo_t*)>& paint) {
+  return use(cr, art, alpha, paint, true);
+}
+
+void ShapeCache::touch(cairo_t* cr, const Art& art, const std::function<void(cairo_t*)>& paint) {
+  use(cr, art, 1, paint, false);
+}
+
+ShapeCache::Drawn ShapeCache::use(cairo_t* cr, const Art& art, double alpha,
+                                  const std::function<void(cairo_t*)>& paint, bool composite) {
   // Art units to pixels of the surface underneath.
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
@@ -88,7 +98,7 @@ bool ShapeCache::draw(cairo_t* cr, const Art& art, double alpha, const std::func
   const double ptx = m.x0 * dsx, pty = m.y0 * dsy;
   const bool upright = pb == 0 && pc == 0 && pa > 0 && pd > 0;
   const double sx = upright ? pa : std::hypot(pa, pb), sy = upright ? pd : std::hypot(pc, pd);
-  if (!(sx > 0 && sy > 0) || !std::isfinite(sx * sy) || !std::isfinite(ptx + pty)) return false;
+  if (!(sx > 0 && sy > 0) || !std::isfinite(sx * sy) || !std::isfinite(ptx + pty)) return Drawn::Direct;
   Key key{int32_t(std::lround(std::log2(sx) * kScaleSteps)), int32_t(std::lround(std::log2(sy) * kScaleSteps)), -1,
           -1};
   double fx = 0, fy = 0;
@@ -112,7 +122,7 @@ bool ShapeCache::draw(cairo_t* cr, const Art& art, double alpha, const std::func
       e.pendingVersion = art.version;
       e.pendingSince = frame_;
     }
-    if (e.pendingSince == frame_) return false;
+    if (e.pendingSince == frame_) return Drawn::DirectForNow;
     dropBitmaps(e);
     e.version = art.version;
   }
@@ -147,11 +157,11 @@ bool ShapeCache::draw(cairo_t* cr, const Art& art, double alpha, const std::func
     const double y1 = std::ceil((art.y + art.height) * sy + fy) + kPad;
     const double w = x1 - x0, h = y1 - y0;
     if (!std::isfinite(w) || !std::isfinite(h) || w > kMaxSide || h > kMaxSide || w * h > double(kMaxPixels))
-      return false;
+      return Drawn::Direct;
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
     if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surf);
-      return false;
+      return Drawn::Direct;
     }
     ++misses_;
     cairo_t* c = cairo_create(surf);
@@ -171,6 +181,7 @@ bool ShapeCache::draw(cairo_t* cr, const Art& art, double alpha, const std::func
 
   Bitmap& b = *it;
   b.lastUsed = frame_;
+  if (!composite) return b.key == key ? Drawn::Cached : Drawn::StandIn;
   const int w = cairo_image_surface_get_width(b.surface), h = cairo_image_surface_get_height(b.surface);
   cairo_save(cr);
   if (upright && b.key == key) {
@@ -199,7 +210,7 @@ bool ShapeCache::draw(cairo_t* cr, const Art& art, double alpha, const std::func
   }
   cairo_restore(cr);
   if (bytes_ > budget_) trim();
-  return true;
+  return b.key == key ? Drawn::Cached : Drawn::StandIn;
 }
 
 }  // namespace flash::backend

@@ -50,10 +50,21 @@ class ShapeCache {
     double x, y, width, height;
   };
 
+  // What draw() did.
+  enum class Drawn {
+    Direct,       // nothing: the caller draws the art from its vectors
+    DirectForNow, // the same, and the next frame that draws it takes it from a bitmap
+    StandIn,      // from a bitmap of a near scale: the next frame that draws it makes the exact one
+    Cached,       // from the bitmap made for exactly this drawing
+  };
   // Draws `art` onto `cr` (user space: the art's own units) with `alpha`,
   // from a bitmap when it can; `paint` draws the art into a context set up
-  // for its own units. False: draw it directly this time.
-  bool draw(cairo_t* cr, const Art& art, double alpha, const std::function<void(cairo_t*)>& paint);
+  // for its own units.
+  Drawn draw(cairo_t* cr, const Art& art, double alpha, const std::function<void(cairo_t*)>& paint);
+  // Does all that draw() does but paint, for art on the picture outside
+  // what is being redrawn: the cache then holds what it would hold had the
+  // whole picture been drawn.
+  void touch(cairo_t* cr, const Art& art, const std::function<void(cairo_t*)>& paint);
 
   // Starts a frame: drops dead and idle entries and trims to the budget.
   void beginFrame();
@@ -90,6 +101,7 @@ class ShapeCache {
     std::vector<Key> missedNow, missedBefore;
   };
   void dropBitmaps(Entry& e);
+  Drawn use(cairo_t* cr, const Art& art, double alpha, const std::function<void(cairo_t*)>& paint, bool composite);
   void trim();
 
   std::unordered_map<const void*, Entry> entries_;

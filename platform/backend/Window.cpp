@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/backend/Renderer.h"
 #include "platform/display/DisplayObject.h"
@@ -374,6 +375,7 @@ class WindowRun {
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
       if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     }
+    damage_.reset();
     drawnVersion_ = 0;
   }
 
@@ -387,28 +389,54 @@ class WindowRun {
   void draw() {
     if (resized_) resize();
     if (!surface_ || !texture_) return;
-    if (drawnVersion_ != display::DisplayObject::renderVersion()) {
+    if (drawnVersion_ != display::DisplayObject::renderVersion() || damage_.pending()) {
       drawnVersion_ = display::DisplayObject::renderVersion();
-      cairo_t* cr = cairo_create(surface_);
-      try {
-        Renderer::instance().renderStage(cr, stage(), scale_);
-      } catch (const std::exception& ex) {
-        if (!drawFailed_) std::cerr << "mossgate: drawing failed: " << ex.what() << "\n";
-        drawFailed_ = true;
+      Renderer& renderer = Renderer::instance();
+      std::vector<PixelRect> rects = damage_.update(stage(), pixW_, pixH_, scale_);
+      if (!rects.empty()) {
+        cairo_t* cr = cairo_create(surface_);
+        try {
+          renderer.renderStage(cr, stage(), scale_, &rects);
+        } catch (const std::exception& ex) {
+          if (!drawFailed_) std::cerr << "mossgate: drawing failed: " << ex.what() << "\n";
+          drawFailed_ = true;
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface_);
+        damage_.add(renderer.takeProvisional());
+        const unsigned char* data = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        for (const PixelRect& r : rects) {
+          SDL_Rect area{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+          SDL_UpdateTexture(texture_, &area, data + size_t(r.y0) * stride + size_t(r.x0) * 4, stride);
+          pixelsDrawn_ += uint64_t(r.area());
+        }
+        redrawn_ = std::move(rects);
+        ++pictures_;
+        exposed_ = true;
       }
-      cairo_destroy(cr);
-      cairo_surface_flush(surface_);
-      SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_),
-                        cairo_image_surface_get_stride(surface_));
-      ++pictures_;
-      exposed_ = true;
     }
     if (exposed_) {
       exposed_ = false;
       SDL_RenderClear(renderer_);
       SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      if (o_.showRedraws) outlineRedrawn();
       SDL_RenderPresent(renderer_);
     }
+  }
+
+  // The regions the last picture redrew, outlined over it (not into it).
+  void outlineRedrawn() {
+    SDL_SetRenderDrawColor(renderer_, 255, 0, 160, 255);
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || pixW_ <= 0 || pixH_ <= 0) return;
+    const double fx = double(outW) / pixW_, fy = double(outH) / pixH_;
+    for (const PixelRect& r : redrawn_) {
+      SDL_Rect box{int(r.x0 * fx), int(r.y0 * fy), std::max(1, int((r.x1 - r.x0) * fx)),
+                   std::max(1, int((r.y1 - r.y0) * fy))};
+      SDL_RenderDrawRect(renderer_, &box);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   }
 
   void report() {
@@ -422,6 +450,7 @@ class WindowRun {
     f.pixelScale = scale_;
     f.frames = player_.frameCount();
     f.pictures = pictures_;
+    f.pixelsDrawn = pixelsDrawn_;
     if (surface_) {
       f.pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface_));
       f.stride = cairo_image_surface_get_stride(surface_);
@@ -441,7 +470,9 @@ class WindowRun {
   int winW_ = 0, winH_ = 0, pixW_ = 0, pixH_ = 0;
   double scale_ = 1;
   bool resized_ = false, exposed_ = false, closed_ = false, active_ = false, drawFailed_ = false;
-  uint64_t drawnVersion_ = 0, pictures_ = 0;
+  uint64_t drawnVersion_ = 0, pictures_ = 0, pixelsDrawn_ = 0;
+  DamageTracker damage_;
+  std::vector<PixelRect> redrawn_;
   Uint64 lastTick_ = 0;
   std::map<SDL_FingerID, int> touches_;
 };

@@ -25,6 +25,7 @@ struct WindowFrame {
   double pixelScale = 1;
   uint64_t frames = 0;                    // the runtime's frame count
   uint64_t pictures = 0;                  // pictures drawn so far
+  uint64_t pixelsDrawn = 0;               // of all of them, pixels redrawn
   const uint32_t* pixels = nullptr;       // the last picture, premultiplied ARGB
   int stride = 0;                         // bytes per row of `pixels`
 };
@@ -39,6 +40,8 @@ struct WindowOptions {
   bool sound = true;
   // The most clock time one turn of the loop runs, however long the turn took.
   double maxStepMs = 250;
+  // Outlines the regions each picture redrew (for looking at what is drawn).
+  bool showRedraws = false;
   std::function<void(const WindowFrame&)> onFrame;
 };
 

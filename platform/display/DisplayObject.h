@@ -49,6 +49,8 @@ class DisplayObject : public events::EventDispatcher {
 
   std::vector<std::shared_ptr<filters::BitmapFilter>> filters() const;
   void setFilters(const std::vector<std::shared_ptr<filters::BitmapFilter>>& f);
+  // The filters themselves, not copies (drawing).
+  const std::vector<std::shared_ptr<filters::BitmapFilter>>& ownFilters() const { return filters_; }
   std::shared_ptr<DisplayObject> mask() const { return mask_.lock(); }
   void setMask(const std::shared_ptr<DisplayObject>& m);
   bool isMask() const { return maskedBy_ > 0; }

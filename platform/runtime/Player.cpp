@@ -71,6 +71,7 @@ void Player::reset(const Options& o) {
   desktop::NativeApplication::nativeApplication()->reset();
   frameHooks_.clear();
   renderHook_ = nullptr;
+  renderAgain_ = false;
   uncaughtLog_.clear();
   frames_ = 0;
   DisplayObject::resetInstanceCounter(1);
@@ -188,9 +189,10 @@ void Player::tick() {
   broadcast(Event::EXIT_FRAME);
   if (stage->takeInvalidated()) broadcast(Event::RENDER);
   ++frames_;
-  if (renderHook_ && DisplayObject::renderVersion() != renderedVersion_) {
+  if (renderHook_ && (DisplayObject::renderVersion() != renderedVersion_ || renderAgain_)) {
     renderedVersion_ = DisplayObject::renderVersion();
-    guard(renderHook_);
+    renderAgain_ = false;
+    guard([this] { renderAgain_ = renderHook_(); });
   }
 }
 

@@ -56,8 +56,10 @@ class Player {
 
   // Called at the start of every frame's ENTER_FRAME phase (the tween engine).
   void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
-  // Called after each frame when the display list changed (drawing).
-  void setRenderHook(std::function<void()> hook) { renderHook_ = std::move(hook); }
+  // Called after each frame when the display list changed (drawing); when
+  // the hook answers true it is called after the next frame too, changed or
+  // not (a drawing that left art to finish).
+  void setRenderHook(std::function<bool()> hook) { renderHook_ = std::move(hook); }
 
   // ---- input, in stage coordinates ----
   void mouseMove(double x, double y);
@@ -99,7 +101,8 @@ class Player {
   };
   std::vector<Listening> listening_;  // in the order they started listening
   std::vector<std::function<void()>> frameHooks_;
-  std::function<void()> renderHook_;
+  std::function<bool()> renderHook_;
+  bool renderAgain_ = false;
   uint64_t frames_ = 0;
   double nextFrameAt_ = 0;
   uint64_t renderedVersion_ = 0;
