@@ -29,7 +29,7 @@ void addOptions(CLI::App& cli, Options& o) {
       })
       ->capture_default_str()
       ->excludes(replay);
-  cli.add_option("--screenshot", o.screenshot, "Run the frames headless, then write a picture of the stage")
+  cli.add_option("--screenshot", o.screenshot, "Run the frames headless, then write a picture of the device's whole screen")
       ->type_name("FILE.png")
       ->check([](const std::string& f) -> std::string {
         return f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0 ? "" : "the file name must end in .png";
@@ -67,6 +67,7 @@ void addOptions(CLI::App& cli, Options& o) {
         return "";
       });
   cli.add_flag("--demo", o.demo, "Run the runtime's small demonstration movie instead of the game");
+  cli.add_flag("--show-redraws", o.showRedraws, "Outline in the window the regions each picture redraws");
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // The command line:
 //   mossgate [--headless] [--replay FILE] [--frames N] [--screenshot FILE.png]
 //            [--device NAME] [--lang CODE] [--fullscreen] [--data-dir DIR]
-//            [--config-record FILE] [--remote-config URL] [--demo]
+//            [--config-record FILE] [--remote-config URL] [--demo] [--show-redraws]
 // A new option is a field here and one line in addOptions().
 
 #include <iosfwd>
@@ -23,11 +23,12 @@ struct Options {
   std::string device = "desktop";    // the device the game believes it runs on
   std::string lang;                  // the language to report; empty: the device's
   bool fullscreen = false;           // the window starts full screen
-  std::optional<std::string> screenshot;  // headless: a picture of the stage after `frames` frames
+  std::optional<std::string> screenshot;  // headless: a picture of the device's screen after `frames` frames
   std::string dataDir;               // where saved data lives; empty: the default place
   std::optional<std::string> configRecord;  // a configuration record to read instead of the embedded one
   std::optional<std::string> remoteConfig;  // the remote configuration's address instead of the record's
   bool demo = false;                 // run the runtime's demonstration movie instead of the game
+  bool showRedraws = false;          // the window outlines what each picture redrew
 
   // No window: --headless, a replay or a screenshot.
   bool runsHeadless() const { return headless || replay.has_value() || screenshot.has_value(); }

@@ -153,7 +153,7 @@ const std::map<std::string, std::string, std::less<>>& usages() {
       {"expect", "expect PATH VALUE"},
       {"until", "until PATH VALUE [MS]"},
       {"print", "print PATH"},
-      {"shot", "shot FILE.png"},
+      {"shot", "shot FILE.png [screen]"},
       {"tilt", "tilt X Y Z"},
   };
   return u;
@@ -260,8 +260,9 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
   }
   if (verb == "shot") {
     c.op = Op::Shot;
-    if (n != 1) return usage();
+    if (n != 1 && !(n == 2 && arg(1) == "screen")) return usage();
     c.text = std::string(arg(0));
+    c.wholeScreen = n == 2;
     if (c.text.size() <= 4 || c.text.compare(c.text.size() - 4, 4, ".png") != 0)
       return "shot: the file name must end in .png";
     return {};
@@ -562,7 +563,8 @@ struct ReplayRunner::Exec {
       case Op::Shot: {
         auto& writer = shotWriter();
         if (!writer) return fail(kError, "shot: rendering is not available in this build");
-        if (std::string e = writer(c.text); !e.empty()) return fail(kError, "shot " + printable(c.text) + ": " + e);
+        if (std::string e = writer(c.text, c.wholeScreen); !e.empty())
+          return fail(kError, "shot " + printable(c.text) + ": " + e);
         break;
       }
       case Op::Tilt:

@@ -21,8 +21,10 @@
 //   until PATH VALUE [MS] run frames until the expect holds, at most MS ms of
 //                         clock time (a whole number; default 30000)
 //   print PATH            prints "PATH = value"
-//   shot FILE.png         a picture of the stage (the file relative to the
-//                         current directory)
+//   shot FILE.png         a picture of the stage at its own size (the file
+//                         relative to the current directory)
+//   shot FILE.png screen  the device's whole screen at its pixel size, as the
+//                         window shows it (letterbox bars and scaling)
 //   tilt X Y Z            the device's acceleration in g from now on; the
 //                         accelerometer's next updates carry it
 //
@@ -89,6 +91,7 @@ struct ReplayCommand {
   int frames = 0;
   unsigned keyCode = 0;
   std::string text;    // expect/until: the value; key: the name; shot: the file
+  bool wholeScreen = false;  // shot: the device's screen rather than the stage
 };
 
 // A whole number written in decimal digits only (no sign, point or exponent)
@@ -128,9 +131,10 @@ class ReplayRunner {
   using VarLookup = std::function<flash::Value(std::string_view name)>;
   static void setVarLookup(VarLookup lookup);
 
-  // Writes a picture of the stage to `file`; returns "" on success or what
-  // went wrong. Unset: `shot` fails as not available.
-  using ShotWriter = std::function<std::string(const std::string& file)>;
+  // Writes a picture of the stage (or, with `wholeScreen`, of the device's
+  // screen) to `file`; returns "" on success or what went wrong. Unset:
+  // `shot` fails as not available.
+  using ShotWriter = std::function<std::string(const std::string& file, bool wholeScreen)>;
   static void setShotWriter(ShotWriter writer);
 
   // `out` gets print output and "exit CODE"; `err` the failures and errors.

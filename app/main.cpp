@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
 
   auto& player = flash::runtime::Player::instance();
   startMovie(player, profile, *options);
-  auto writeShot = [&player](const std::string& file) {
-    return flash::backend::Renderer::instance().writeStagePNG(*player.stage(), file);
+  auto writeShot = [&player](const std::string& file, bool wholeScreen) {
+    auto& renderer = flash::backend::Renderer::instance();
+    return wholeScreen ? renderer.writeScreenPNG(*player.stage(), file)
+                       : renderer.writeStagePNG(*player.stage(), file);
   };
   ReplayRunner::setShotWriter(writeShot);
   ReplayRunner::setVarLookup([](std::string_view name) { return Mossgate_fla::Var::get(name); });
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     window.profile = profile;
     window.fullscreen = options->fullscreen;
     window.player = &player;
+    window.showRedraws = options->showRedraws;
     return flash::backend::runWindow(window);
   }
 
@@ -52,7 +55,8 @@ int main(int argc, char** argv) {
     return *code;
   }
   if (options->screenshot) {
-    if (std::string error = writeShot(*options->screenshot); !error.empty()) {
+    // The device's whole screen, as the window would show it.
+    if (std::string error = writeShot(*options->screenshot, true); !error.empty()) {
       std::cerr << "mossgate: " << error << "\n";
       return 1;
     }

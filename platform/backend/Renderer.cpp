@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "platform/backend/Filters.h"
@@ -758,18 +759,54 @@ cairo_surface_t* Renderer::renderStageImage(display::Stage& stage, double scale)
   return img.release();
 }
 
-std::string Renderer::writeStagePNG(display::Stage& stage, const std::string& file, double scale) {
+cairo_surface_t* Renderer::renderScreenImage(display::Stage& stage) {
+  const int w = stage.fullScreenWidth(), h = stage.fullScreenHeight();
+  if (!(w >= 1 && h >= 1 && w <= 32767 && h <= 32767)) return nullptr;
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(img);
+  try {
+    renderStage(cr, stage, 1.0);
+  } catch (...) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(img);
+    throw;
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  return img;
+}
+
+namespace {
+// Draws with `render` and writes the picture; "" or what went wrong.
+std::string writePNG(const std::function<cairo_surface_t*()>& render, const std::string& file,
+                     const std::string& what) {
   cairo_surface_t* img = nullptr;
   try {
-    img = renderStageImage(stage, scale);
+    img = render();
   } catch (const std::exception& e) {
     return std::string("could not draw the stage: ") + e.what();
   }
-  if (!img) return "cannot make a picture of the stage at scale " + std::to_string(scale);
+  if (!img) return "cannot make a picture of " + what;
   cairo_status_t st = cairo_surface_write_to_png(img, file.c_str());
   cairo_surface_destroy(img);
   if (st != CAIRO_STATUS_SUCCESS) return "cannot write " + file + ": " + cairo_status_to_string(st);
   return "";
+}
+}  // namespace
+
+std::string Renderer::writeStagePNG(display::Stage& stage, const std::string& file, double scale) {
+  return writePNG([&] { return renderStageImage(stage, scale); }, file,
+                  "the stage at scale " + std::to_string(scale));
+}
+
+std::string Renderer::writeScreenPNG(display::Stage& stage, const std::string& file) {
+  return writePNG([&] { return renderScreenImage(stage); }, file,
+                  "a screen of " + std::to_string(stage.fullScreenWidth()) + " x " +
+                      std::to_string(stage.fullScreenHeight()));
 }
 
 void Renderer::clearCaches() { impl_->cache.clear(); }

@@ -49,6 +49,10 @@ class Renderer {
   // The stage as the window shows it at its movie size times `scale`, as a
   // PNG file. Returns "" or an error message.
   std::string writeStagePNG(display::Stage& stage, const std::string& file, double scale = 1.0);
+  // The whole screen the stage is shown on (stage.fullScreenWidth() x
+  // fullScreenHeight() pixels, letterbox bars and scaling as the window draws
+  // them), as a PNG file. Returns "" or an error message.
+  std::string writeScreenPNG(display::Stage& stage, const std::string& file);
 
   // Drops cached bitmaps (tests and memory pressure).
   void clearCaches();
@@ -56,6 +60,8 @@ class Renderer {
   // The stage at its movie size times `scale` as a new ARGB32 image surface
   // (the caller destroys it); nullptr when that size is not drawable.
   cairo_surface_t* renderStageImage(display::Stage& stage, double scale = 1.0);
+  // The whole screen as a new ARGB32 image surface (see writeScreenPNG).
+  cairo_surface_t* renderScreenImage(display::Stage& stage);
 
   // Whether anything visible changed since the last renderStage() or
   // markDrawn(). The window asks this before drawing a frame.

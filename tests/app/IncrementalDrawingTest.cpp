@@ -120,7 +120,7 @@ TEST(IncrementalDrawing, EveryFrameOfTheWholeGameEqualsAWholeRedraw) {
   profile.apply();
   mossgate::app::startMovie(player, profile, options);
   mossgate::app::ReplayRunner::setVarLookup([](std::string_view name) { return Mossgate_fla::Var::get(name); });
-  mossgate::app::ReplayRunner::setShotWriter([](const std::string&) { return std::string(); });
+  mossgate::app::ReplayRunner::setShotWriter([](const std::string&, bool) { return std::string(); });
 
   Comparison compare(700, 480, 1.0);
   player.setRenderHook([&] { return compare.frame(); });

@@ -349,13 +349,15 @@ TEST_F(Replay, ShotGoesToTheRegisteredWriter) {
       << err.str();
 
   std::vector<std::string> written;
-  ReplayRunner::setShotWriter([&](const std::string& file) -> std::string {
-    written.push_back(file);
+  ReplayRunner::setShotWriter([&](const std::string& file, bool wholeScreen) -> std::string {
+    written.push_back(file + (wholeScreen ? " screen" : ""));
     return file == "full.png" ? "disk full" : "";
   });
-  EXPECT_EQ(run("shot a.png\nshot full.png\nshot b.png\n"), 2);
-  EXPECT_EQ(written, (std::vector<std::string>{"a.png", "full.png"}));
-  EXPECT_NE(err.str().find("t.replay:2: shot full.png: disk full"), std::string::npos) << err.str();
+  EXPECT_EQ(run("shot a.png\nshot s.png screen\nshot full.png\nshot b.png\n"), 2);
+  EXPECT_EQ(written, (std::vector<std::string>{"a.png", "s.png screen", "full.png"}));
+  EXPECT_NE(err.str().find("t.replay:3: shot full.png: disk full"), std::string::npos) << err.str();
+  EXPECT_EQ(run("shot a.png stage\n"), 2);
+  EXPECT_NE(err.str().find("usage: shot FILE.png [screen]"), std::string::npos) << err.str();
 }
 
 TEST_F(Replay, TheGamesOwnExitEndsTheRunWithItsCode) {

@@ -77,13 +77,18 @@ TEST(MossgateBinary, WritesPicturesHeadless) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("mossgate-shots-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  std::ofstream(dir / "shots.replay") << "frames 2\nshot from-replay.png\n";
+  std::ofstream(dir / "shots.replay") << "frames 2\nshot from-replay.png\nshot screen.png screen\n";
   struct Case {
     std::string args;
     const char* file;
+    std::pair<int, int> size;
   } cases[] = {
-      {"--screenshot " + (dir / "direct.png").string() + " --frames 3 --device ipad", "direct.png"},
-      {"--headless --replay shots.replay", "from-replay.png"},  // relative to the current directory
+      // The device's whole screen, or the stage at its own size.
+      {"--screenshot " + (dir / "direct.png").string() + " --frames 3 --device ipad", "direct.png", {1024, 768}},
+      {"--screenshot " + (dir / "retina.png").string() + " --frames 3 --device ipad-retina", "retina.png",
+       {2048, 1536}},
+      {"--headless --replay shots.replay --device iphone5", "from-replay.png", {700, 480}},  // relative to the current directory
+      {"--headless --replay shots.replay --device iphone5", "screen.png", {1136, 640}},
   };
   for (const auto& c : cases) {
     std::string command = "cd \"" + dir.string() + "\" && \"" MOSSGATE_BINARY "\" --data-dir data " + c.args +
@@ -91,7 +96,7 @@ TEST(MossgateBinary, WritesPicturesHeadless) {
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), 0) << command;
-    EXPECT_EQ(pngSize(dir / c.file), std::make_pair(700, 480)) << c.file;
+    EXPECT_EQ(pngSize(dir / c.file), c.size) << c.file;
   }
   fs::remove_all(dir);
 }
