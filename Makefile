@@ -39,7 +39,8 @@ FUZZ_SOURCES_amf3_fuzz = $(FUZZ_RUNTIME_SOURCES)
 FUZZ_SOURCES_config_record_fuzz = $(FUZZ_RUNTIME_SOURCES) shell/GameConfig.cpp \
   platform/system/NativeApplication.cpp platform/system/ApplicationDescriptor.cpp \
   platform/events/EventDispatcher.cpp platform/events/Events.cpp
-FUZZERS = amf3_fuzz config_record_fuzz
+FUZZ_SOURCES_svg_root_fuzz = platform/library/SvgDeclaredBox.cpp
+FUZZERS = amf3_fuzz config_record_fuzz svg_root_fuzz
 
 fuzz: fuzz-deps
 	@$(MAKE) --no-print-directory $(addprefix $(FUZZ_DIR)/,$(FUZZERS))

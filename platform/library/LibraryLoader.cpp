@@ -177,7 +177,8 @@ void readShape(const json& sym, const std::string& name, Library& lib) {
   auto data = bytes(at(sym, "svg"), "svg");
   std::shared_ptr<SvgShape> svg;
   try {
-    svg = std::make_shared<SvgShape>(*data, name);
+    // The document itself is read when the art is first drawn or touched.
+    svg = std::make_shared<SvgShape>(*data, name, SvgShape::Parse::Later);
   } catch (const Error& e) {
     corrupt(name + ": " + e.message());
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "assets/Libraries.h"
@@ -49,6 +50,45 @@ TEST(SvgShape, UnusableDocumentsAreErrors) {
   for (const char* svg : {"", "not xml at all", "<svg xmlns='http://www.w3.org/2000/svg'><g></svg>",
                           "<svg xmlns='http://www.w3.org/2000/svg' width='50%' height='10'/>"})
     EXPECT_THROW(SvgShape{bytesOf(svg)}, flash::Error) << svg;
+}
+
+TEST(SvgShape, TheRootElementAloneGivesTheSize) {
+  struct Case {
+    const char* svg;
+    std::optional<flash::geom::Rectangle> box;
+  } cases[] = {
+      {"<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -20 80 40'/>", flash::geom::Rectangle{-40, -20, 80, 40}},
+      {"<?xml version='1.0'?>\n<!-- art -->\n<!DOCTYPE svg>\n<svg viewBox=\"0,0 , 1e2 50\" width='9'>",
+       flash::geom::Rectangle{0, 0, 100, 50}},
+      {"<svg:svg xmlns:svg='http://www.w3.org/2000/svg' width='30px' height=' 12 '/>", flash::geom::Rectangle{0, 0, 30, 12}},
+      {"<svg width='50%' height='10'/>", std::nullopt},  // not a user length: the full reading decides
+      {"<svg width='5mm' height='10'/>", std::nullopt},
+      {"<svg viewBox='0 0 -1 5'/>", std::nullopt},
+      {"<svg viewBox='0 0 10'/>", std::nullopt},
+      {"<svg viewBox='0 0 10 10", std::nullopt},
+      {"<svgx viewBox='0 0 10 10'/>", std::nullopt},
+      {"<g viewBox='0 0 10 10'/>", std::nullopt},
+      {"<!-- never closed <svg viewBox='0 0 10 10'/>", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(flash::library::svgDeclaredBox(c.svg), c.box) << c.svg;
+}
+
+TEST(SvgShape, ALaterParseReadsTheDocumentOnFirstUse) {
+  const char* ok = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect width='10' height='10'/></svg>";
+  SvgShape later(bytesOf(ok), "ok", SvgShape::Parse::Later);
+  EXPECT_FALSE(later.parsed());
+  EXPECT_EQ(later.bounds(), (flash::geom::Rectangle{0, 0, 10, 10}));
+  EXPECT_TRUE(later.hitTest(5, 5));
+  EXPECT_TRUE(later.parsed());
+  // A broken body found late draws nothing and hits nothing; a root without
+  // a size is still refused at once.
+  SvgShape broken(bytesOf("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><g></svg>"), "broken",
+                  SvgShape::Parse::Later);
+  EXPECT_FALSE(broken.hitTest(5, 5));
+  EXPECT_THROW(SvgShape(bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='50%' height='10'/>"), "",
+                        SvgShape::Parse::Later),
+               flash::Error);
 }
 
 TEST(SvgShape, HitTestFollowsThePaint) {

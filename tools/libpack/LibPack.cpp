@@ -727,6 +727,11 @@ class Packer {
     out.data = slurp(dir_ / *p);
     try {
       flash::library::SvgShape check(out.data, key);
+      // The program reads the size from the root element alone: it must agree.
+      auto declared = flash::library::svgDeclaredBox(
+          std::string_view(reinterpret_cast<const char*>(out.data.data()), out.data.size()));
+      if (declared && !(*declared == check.bounds()))
+        throw flash::Error("the root element's size does not match what librsvg reads");
     } catch (const flash::Error& e) {
       // librsvg names the line in its XML messages: "... on line 3 column 5 ...".
       std::smatch m;
