@@ -319,8 +319,18 @@ struct Renderer::Impl {
   std::vector<PixelRect> provisional;
   double offsetX = 0, offsetY = 0, spread = 0;
 
+  // While drawing what lies under `cover` (an object found opaque over all
+  // that is being drawn), nothing is painted, only the cache's books kept.
+  const DisplayObject* cover = nullptr;
+  bool skipping = false;
+
   // Whether `local` (in `cr`'s user space) falls wholly outside what is redrawn.
   bool outside(cairo_t* cr, const Rectangle& local) const;
+  // The art of a Shape or Sprite drawing as the cache knows it.
+  static bool artOf(const Graphics& g, const DisplayObject& owner, ShapeCache::Art& art);
+  // The last object in paint order, in `d`'s branch, whose cached drawing is
+  // opaque over all of `need` (device pixels); `cr` in `d`'s parent's space.
+  const DisplayObject* findCover(cairo_t* cr, const DisplayObject& d, const PixelRect& need);
   void noteProvisional(cairo_t* cr, const Rectangle& local);
 
   void drawChild(cairo_t* cr, const DisplayObject& d, bool asMask);
@@ -356,6 +366,46 @@ void Renderer::Impl::noteProvisional(cairo_t* cr, const Rectangle& local) {
                          int(std::ceil(r.right() + offsetX + pad)), int(std::ceil(r.bottom() + offsetY + pad))});
 }
 
+bool Renderer::Impl::artOf(const Graphics& g, const DisplayObject& owner, ShapeCache::Art& art) {
+  const Rectangle b = g.bounds();
+  art = {&g, owner.weak_from_this(), g.version(), b.x, b.y, b.width, b.height};
+  if (auto* drawing = soleDrawing(g)) {
+    art.id = drawing->get();
+    art.owner = *drawing;
+    art.version = 0;
+  }
+  return !art.owner.expired();
+}
+
+const DisplayObject* Renderer::Impl::findCover(cairo_t* cr, const DisplayObject& d, const PixelRect& need) {
+  if (!d.visible() || d.isMask() || d.alpha() < 1 || !d.ownFilters().empty() || d.mask() || d.scrollRect() ||
+      dynamic_cast<const display::SimpleButton*>(&d))
+    return nullptr;
+  const Matrix m = d.contentMatrix();
+  if (!drawable(m)) return nullptr;
+  cairo_save(cr);
+  cairo_matrix_t cm = toCairo(m);
+  cairo_transform(cr, &cm);
+  auto opaqueOver = [&](const Graphics& g) {
+    ShapeCache::Art art;
+    if (g.empty() || !artOf(g, d, art)) return false;
+    ShapeCache::Area a = cache.opaqueArea(cr, art);
+    return a.x0 <= need.x0 && a.y0 <= need.y0 && a.x1 >= need.x1 && a.y1 >= need.y1;
+  };
+  const DisplayObject* found = nullptr;
+  if (auto* shape = dynamic_cast<const display::Shape*>(&d)) {
+    if (opaqueOver(shape->graphics())) found = &d;
+  } else if (auto* c = dynamic_cast<const display::DisplayObjectContainer*>(&d)) {
+    const auto& kids = c->children();
+    for (auto it = kids.rbegin(); it != kids.rend() && !found; ++it) found = findCover(cr, **it, need);
+    if (!found)
+      if (auto* sprite = dynamic_cast<const display::Sprite*>(&d); sprite && opaqueOver(sprite->graphics()))
+        found = &d;
+  }
+  cairo_restore(cr);
+  return found;
+}
+
 // `cr` is in the parent's content space.
 void Renderer::Impl::drawChild(cairo_t* cr, const DisplayObject& d, bool asMask) {
   Matrix m = d.contentMatrix();
@@ -372,6 +422,11 @@ void Renderer::Impl::drawChild(cairo_t* cr, const DisplayObject& d, bool asMask)
 void Renderer::Impl::drawNode(cairo_t* cr, const DisplayObject& d, double alpha, bool asMask) {
   alpha = asMask ? 1.0 : std::clamp(alpha, 0.0, 1.0);
   if (alpha <= 0) return;
+  if (skipping && !asMask) {
+    // Under the cover: no clip, group or filter, only the books.
+    drawContent(cr, d, false);
+    return;
+  }
   if (const auto& sr = d.scrollRect()) {
     cairo_rectangle(cr, sr->x, sr->y, sr->width, sr->height);
     cairo_clip(cr);
@@ -508,11 +563,11 @@ void Renderer::Impl::drawContent(cairo_t* cr, const DisplayObject& d, bool asMas
     return;
   }
   if (auto* bitmap = dynamic_cast<const display::Bitmap*>(&d)) {
-    if (!outside(cr, d.localBounds())) drawBitmap(cr, *bitmap, 1);
+    if (!skipping && !outside(cr, d.localBounds())) drawBitmap(cr, *bitmap, 1);
     return;
   }
   if (auto* field = dynamic_cast<const text::TextField*>(&d)) {
-    if (outside(cr, d.localBounds())) return;
+    if (skipping || outside(cr, d.localBounds())) return;
     cairo_save(cr);
     text::paintTextField(cr, *field);
     cairo_restore(cr);
@@ -533,23 +588,20 @@ void Renderer::Impl::drawGraphics(cairo_t* cr, const Graphics& g, const DisplayO
                                   bool asMask) {
   if (g.empty()) return;
   const Rectangle b = g.bounds();
-  const bool skipped = outside(cr, b);
-  if (caching && !asMask) {
-    ShapeCache::Art art{&g, owner.weak_from_this(), g.version(), b.x, b.y, b.width, b.height};
-    if (auto* drawing = soleDrawing(g)) {
-      art.id = drawing->get();
-      art.owner = *drawing;
-      art.version = 0;
+  const bool isCover = skipping && &owner == cover && !asMask;
+  if (isCover) skipping = false;
+  const bool skipped = !isCover && (skipping || outside(cr, b));
+  ShapeCache::Art art;
+  if (caching && !asMask && artOf(g, owner, art)) {
+    if (skipped) {
+      cache.touch(cr, art, [&g](cairo_t* c) { paintGraphics(c, g, false); });
+      return;
     }
-    if (!art.owner.expired()) {
-      if (skipped) {
-        cache.touch(cr, art, [&g](cairo_t* c) { paintGraphics(c, g, false); });
-        return;
-      }
-      auto drawn = cache.draw(cr, art, alpha, [&g](cairo_t* c) { paintGraphics(c, g, false); });
-      if (drawn == ShapeCache::Drawn::StandIn || drawn == ShapeCache::Drawn::DirectForNow) noteProvisional(cr, b);
-      if (drawn == ShapeCache::Drawn::StandIn || drawn == ShapeCache::Drawn::Cached) return;
-    }
+    auto paint = [&g](cairo_t* c) { paintGraphics(c, g, false); };
+    // The cover is opaque over everything drawn: copied, not blended.
+    auto drawn = isCover ? cache.drawOpaque(cr, art, paint) : cache.draw(cr, art, alpha, paint);
+    if (drawn == ShapeCache::Drawn::StandIn || drawn == ShapeCache::Drawn::DirectForNow) noteProvisional(cr, b);
+    if (drawn == ShapeCache::Drawn::StandIn || drawn == ShapeCache::Drawn::Cached) return;
   }
   if (skipped) return;
   if (alpha >= 1) {
@@ -685,9 +737,6 @@ void Renderer::Impl::drawStage(cairo_t* cr, display::Stage& stage, double pixelS
   const double sw = stage.fullScreenWidth(), sh = stage.fullScreenHeight();
   cairo_save(cr);
   cairo_scale(cr, pixelScale, pixelScale);
-  cairo_rectangle(cr, 0, 0, sw, sh);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_fill(cr);
 
   Matrix screen = stage.screenMatrix();
   const bool noScale = stage.scaleMode() == display::StageScaleMode::NO_SCALE;
@@ -696,16 +745,57 @@ void Renderer::Impl::drawStage(cairo_t* cr, display::Stage& stage, double pixelS
   Rectangle area = noScale ? Rectangle{0, 0, sw, sh}
                            : screen.transformRect({0, 0, stage.movieWidth(), stage.movieHeight()})
                                  .intersection({0, 0, sw, sh});
-  if (!area.isEmpty() && drawable(screen)) {
+  const bool drawsStage = !area.isEmpty() && drawable(screen);
+  // What is drawn, in device pixels: the target (or the rectangle being
+  // redrawn) within the movie's area. When something opaque covers it all,
+  // nothing under it is painted, the backgrounds included.
+  cover = nullptr;
+  if (drawsStage && caching) {
+    cairo_save(cr);
     cairo_rectangle(cr, area.x, area.y, area.width, area.height);
     cairo_clip(cr);
-    setColor(cr, stage.color(), 1);
-    cairo_paint(cr);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    const PixelRect need{int(std::floor(std::min(x0, x1))), int(std::floor(std::min(y0, y1))),
+                         int(std::ceil(std::max(x0, x1))), int(std::ceil(std::max(y0, y1)))};
+    double tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+      tx1 = cairo_image_surface_get_width(target);
+      ty1 = cairo_image_surface_get_height(target);
+    }
+    // Worth a search where much is drawn.
+    if (!need.empty() && double(need.area()) * 4 >= (tx1 - tx0) * (ty1 - ty0)) {
+      cairo_matrix_t m = toCairo(screen);
+      cairo_transform(cr, &m);
+      const auto& kids = stage.children();
+      for (auto it = kids.rbegin(); it != kids.rend() && !cover; ++it) cover = findCover(cr, **it, need);
+    }
+    cairo_restore(cr);
+  }
+  const bool wholeScreen = area.x <= 0 && area.y <= 0 && area.right() >= sw && area.bottom() >= sh;
+  if (!(cover && wholeScreen)) {
+    cairo_rectangle(cr, 0, 0, sw, sh);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+  }
+  if (drawsStage) {
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_clip(cr);
+    if (!cover) {
+      setColor(cr, stage.color(), 1);
+      cairo_paint(cr);
+    }
     cairo_matrix_t m = toCairo(screen);
     cairo_transform(cr, &m);
     smoothing = true;
     begin(cr);
+    skipping = cover != nullptr;
     drawStageContent(cr, stage);
+    skipping = false;
+    cover = nullptr;
   }
   cairo_restore(cr);
 }

@@ -17,6 +17,30 @@ constexpr double kStandInRange = 0.35;
 bool sameOwner(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
   return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
 }
+
+// The rectangle inside the padding where a bitmap is wholly opaque, when it
+// is (art that fills its box: backgrounds, panels).
+// (x0, y0, x1, y1): the bitmap pixels wholly inside the art's box.
+template <class B>
+void findOpaque(B& b, int x0, int y0, int x1, int y1) {
+  const int w = cairo_image_surface_get_width(b.surface), h = cairo_image_surface_get_height(b.surface);
+  const int stride = cairo_image_surface_get_stride(b.surface);
+  const unsigned char* data = cairo_image_surface_get_data(b.surface);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, w);
+  y1 = std::min(y1, h);
+  if (x1 - x0 < 16 || y1 - y0 < 16) return;
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+    for (int x = x0; x < x1; ++x)
+      if ((row[x] >> 24) != 0xFF) return;
+  }
+  b.opaqueX0 = x0;
+  b.opaqueY0 = y0;
+  b.opaqueX1 = x1;
+  b.opaqueY1 = y1;
+}
 }  // namespace
 
 ShapeCache::~ShapeCache() { clear(); }
@@ -78,6 +102,50 @@ void ShapeCache::beginFrame() {
   trim();
 }
 
+bool ShapeCache::place(cairo_t* cr, Placing& p) {
+  // Art units to pixels of the surface underneath.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  p.dsx = 1;
+  p.dsy = 1;
+  cairo_surface_get_device_scale(cairo_get_group_target(cr), &p.dsx, &p.dsy);
+  const double pa = m.xx * p.dsx, pb = m.yx * p.dsy, pc = m.xy * p.dsx, pd = m.yy * p.dsy;
+  p.ptx = m.x0 * p.dsx;
+  p.pty = m.y0 * p.dsy;
+  p.upright = pb == 0 && pc == 0 && pa > 0 && pd > 0;
+  p.sx = p.upright ? pa : std::hypot(pa, pb);
+  p.sy = p.upright ? pd : std::hypot(pc, pd);
+  if (!(p.sx > 0 && p.sy > 0) || !std::isfinite(p.sx * p.sy) || !std::isfinite(p.ptx + p.pty)) return false;
+  p.key = {int32_t(std::lround(std::log2(p.sx) * kScaleSteps)), int32_t(std::lround(std::log2(p.sy) * kScaleSteps)),
+           -1, -1};
+  p.fx = p.fy = 0;
+  if (p.upright) {
+    p.key.fx = int8_t(std::lround((p.ptx - std::floor(p.ptx)) * kPhaseSteps)) % int(kPhaseSteps);
+    p.key.fy = int8_t(std::lround((p.pty - std::floor(p.pty)) * kPhaseSteps)) % int(kPhaseSteps);
+    p.fx = p.key.fx / kPhaseSteps;
+    p.fy = p.key.fy / kPhaseSteps;
+  }
+  return true;
+}
+
+ShapeCache::Area ShapeCache::opaqueArea(cairo_t* cr, const Art& art) const {
+  Placing pl;
+  if (!place(cr, pl) || !pl.upright || pl.dsx != 1 || pl.dsy != 1) return {};
+  auto found = entries_.find(art.id);
+  if (found == entries_.end() || !sameOwner(found->second.owner, art.owner) || found->second.version != art.version)
+    return {};
+  for (const Bitmap& b : found->second.bitmaps) {
+    if (!(b.key == pl.key) || b.opaqueX1 <= b.opaqueX0) continue;
+    const int px = b.originX + int(std::lround(pl.ptx - b.fx)), py = b.originY + int(std::lround(pl.pty - b.fy));
+    return {px + b.opaqueX0, py + b.opaqueY0, px + b.opaqueX1, py + b.opaqueY1};
+  }
+  return {};
+}
+
+ShapeCache::Drawn ShapeCache::drawOpaque(cairo_t* cr, const Art& art, const std::function<void(cairo_t*)>& paint) {
+  return use(cr, art, 1, paint, true, true);
+}
+
 ShapeCache::Drawn ShapeCache::draw(cairo_t* cr, const Art& art, double alpha,
                                    const std::function<void(cairo_t*)>& paint) {
   return use(cr, art, alpha, paint, true);
@@ -88,26 +156,13 @@ void ShapeCache::touch(cairo_t* cr, const Art& art, const std::function<void(cai
 }
 
 ShapeCache::Drawn ShapeCache::use(cairo_t* cr, const Art& art, double alpha,
-                                  const std::function<void(cairo_t*)>& paint, bool composite) {
-  // Art units to pixels of the surface underneath.
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  double dsx = 1, dsy = 1;
-  cairo_surface_get_device_scale(cairo_get_group_target(cr), &dsx, &dsy);
-  const double pa = m.xx * dsx, pb = m.yx * dsy, pc = m.xy * dsx, pd = m.yy * dsy;
-  const double ptx = m.x0 * dsx, pty = m.y0 * dsy;
-  const bool upright = pb == 0 && pc == 0 && pa > 0 && pd > 0;
-  const double sx = upright ? pa : std::hypot(pa, pb), sy = upright ? pd : std::hypot(pc, pd);
-  if (!(sx > 0 && sy > 0) || !std::isfinite(sx * sy) || !std::isfinite(ptx + pty)) return Drawn::Direct;
-  Key key{int32_t(std::lround(std::log2(sx) * kScaleSteps)), int32_t(std::lround(std::log2(sy) * kScaleSteps)), -1,
-          -1};
-  double fx = 0, fy = 0;
-  if (upright) {
-    key.fx = int8_t(std::lround((ptx - std::floor(ptx)) * kPhaseSteps)) % int(kPhaseSteps);
-    key.fy = int8_t(std::lround((pty - std::floor(pty)) * kPhaseSteps)) % int(kPhaseSteps);
-    fx = key.fx / kPhaseSteps;
-    fy = key.fy / kPhaseSteps;
-  }
+                                  const std::function<void(cairo_t*)>& paint, bool composite, bool copy) {
+  Placing pl;
+  if (!place(cr, pl)) return Drawn::Direct;
+  const Key key = pl.key;
+  const double sx = pl.sx, sy = pl.sy, fx = pl.fx, fy = pl.fy, ptx = pl.ptx, pty = pl.pty, dsx = pl.dsx,
+               dsy = pl.dsy;
+  const bool upright = pl.upright;
 
   Entry& e = entries_[art.id];
   if (!sameOwner(e.owner, art.owner)) {
@@ -171,6 +226,8 @@ ShapeCache::Drawn ShapeCache::use(cairo_t* cr, const Art& art, double alpha,
     cairo_destroy(c);
     cairo_surface_flush(surf);
     Bitmap b{key, sx, sy, fx, fy, surf, int(x0), int(y0), size_t(cairo_image_surface_get_stride(surf)) * size_t(h), 0};
+    findOpaque(b, int(std::ceil(art.x * sx + fx) - x0), int(std::ceil(art.y * sy + fy) - y0),
+               int(std::floor((art.x + art.width) * sx + fx) - x0), int(std::floor((art.y + art.height) * sy + fy) - y0));
     bytes_ += b.bytes;
     ++count_;
     e.bitmaps.push_back(b);
@@ -192,6 +249,7 @@ ShapeCache::Drawn ShapeCache::use(cairo_t* cr, const Art& art, double alpha,
     double px = b.originX + std::round(ptx - b.fx), py = b.originY + std::round(pty - b.fy);
     cairo_set_source_surface(cr, b.surface, px, py);
     cairo_rectangle(cr, px, py, w, h);
+    if (copy && alpha >= 1) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   } else {
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(b.surface);
     cairo_matrix_t pm;

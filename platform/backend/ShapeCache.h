@@ -66,6 +66,17 @@ class ShapeCache {
   // whole picture been drawn.
   void touch(cairo_t* cr, const Art& art, const std::function<void(cairo_t*)>& paint);
 
+  // Where (device pixels of `cr`'s target, x0 y0 x1 y1) the bitmap that
+  // draw() would use for `art` now is wholly opaque; empty (x1 <= x0) when
+  // it has no such bitmap yet or is not drawn upright and unscaled.
+  struct Area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  Area opaqueArea(cairo_t* cr, const Art& art) const;
+  // draw() with the bitmap copied over what is beneath instead of blended
+  // (the caller knows that it is opaque wherever it lands).
+  Drawn drawOpaque(cairo_t* cr, const Art& art, const std::function<void(cairo_t*)>& paint);
+
   // Starts a frame: drops dead and idle entries and trims to the budget.
   void beginFrame();
   void clear();
@@ -87,6 +98,8 @@ class ShapeCache {
     int originX = 0, originY = 0;  // bitmap pixel (0, 0) in scaled art units
     size_t bytes = 0;
     uint64_t lastUsed = 0;
+    // Bitmap pixels where it is wholly opaque (x1 <= x0: nowhere to speak of).
+    int opaqueX0 = 0, opaqueY0 = 0, opaqueX1 = 0, opaqueY1 = 0;
   };
   struct Entry {
     std::weak_ptr<const void> owner;
@@ -101,7 +114,15 @@ class ShapeCache {
     std::vector<Key> missedNow, missedBefore;
   };
   void dropBitmaps(Entry& e);
-  Drawn use(cairo_t* cr, const Art& art, double alpha, const std::function<void(cairo_t*)>& paint, bool composite);
+  Drawn use(cairo_t* cr, const Art& art, double alpha, const std::function<void(cairo_t*)>& paint, bool composite,
+            bool copy = false);
+  // How `cr` draws art: the key, and what it is worked out from.
+  struct Placing {
+    Key key;
+    double sx, sy, fx, fy, ptx, pty, dsx, dsy;
+    bool upright;
+  };
+  static bool place(cairo_t* cr, Placing& p);
   void trim();
 
   std::unordered_map<const void*, Entry> entries_;

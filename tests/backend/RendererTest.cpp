@@ -535,6 +535,33 @@ TEST_F(RendererTest, RedrawIsNeededOnlyAfterAChange) {
   EXPECT_FALSE(r.needsRedraw());
 }
 
+// What an opaque background covers is not drawn (the stage's colour, art
+// below it), and the picture is the same: checked against one drawn with
+// the garbage of another picture under it.
+TEST_F(RendererTest, WhatAnOpaqueBackgroundCoversIsLeftOut) {
+  auto stage = std::make_shared<Stage>(40, 30, 30);
+  stage->setColor(0xFF0000);
+  stage->addChild(rectShape(5, 5, 10, 10, kGreen));  // hidden under the background
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 30">)"
+                          R"(<rect width="40" height="30" fill="#0000ff"/></svg>)";
+  auto art = std::make_shared<library::SvgShape>(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()), "bg");
+  auto bg = std::make_shared<Shape>();
+  bg->graphics().drawExternal(art);
+  stage->addChild(bg);
+  auto item = rectShape(20, 10, 5, 5, kRed);
+  item->setAlpha(0.5);
+  stage->addChild(item);
+  Renderer r;
+  Canvas first(40, 30), second(40, 30, 0x00FF00);
+  r.renderStage(first.cr(), *stage);   // the background's bitmap made
+  r.renderStage(second.cr(), *stage);  // and now known to be opaque
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(second.at(x, y), first.at(x, y)) << x << "," << y;
+  EXPECT_EQ(second.rgb(10, 10), kBlue);
+  EXPECT_NE(second.rgb(22, 12), kBlue);
+}
+
 TEST_F(RendererTest, StagePngIsWrittenAtMovieSizeTimesScale) {
   auto stage = std::make_shared<Stage>(100, 50, 30);
   stage->setScreenSize(300, 300);  // ignored: the picture is of the movie area
