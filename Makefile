@@ -24,6 +24,7 @@ test: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done
+	@echo "== idle CPU of the window (Xvfb)"; scripts/idle-cpu $(BUILD_DIR)/mossgate
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -145,9 +145,17 @@ class WindowRun {
       return 1;
     }
     SDL_SetWindowMinimumSize(window_, 160, 110);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    // The picture is drawn in memory: the window's own surface takes the
+    // changed rectangles as they are (no GPU, nothing drawn when nothing
+    // changed). A renderer only where the window has no such surface.
+    // SDL would put a GPU renderer (software GL, where there is no GPU)
+    // behind that surface; the window system's own copy is cheaper for
+    // what changes here.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    screen_ = SDL_GetWindowSurface(window_);
+    if (!screen_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!screen_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!screen_ && !renderer_) {
       std::cerr << "mossgate: cannot draw in the window: " << SDL_GetError() << "\n";
       return 1;
     }
@@ -358,7 +366,16 @@ class WindowRun {
     resized_ = false;
     int w = 0, h = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) {
+    if (!renderer_) {
+      screen_ = SDL_GetWindowSurface(window_);
+      if (screen_) {
+        pw = screen_->w;
+        ph = screen_->h;
+      }
+    } else if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0) {
+      pw = ph = 0;
+    }
+    if (pw <= 0 || ph <= 0) {
       pw = w;
       ph = h;
     }
@@ -372,9 +389,17 @@ class WindowRun {
       pixW_ = pw;
       pixH_ = ph;
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
-      if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      if (renderer_) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph);
+        if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      } else {
+        picture_ = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface_), pw, ph, 32,
+                                                      cairo_image_surface_get_stride(surface_),
+                                                      SDL_PIXELFORMAT_ARGB8888);
+        if (picture_) SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
+      }
     }
+    outlined_.clear();
     damage_.reset();
     drawnVersion_ = 0;
   }
@@ -382,17 +407,20 @@ class WindowRun {
   void dropPicture() {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
+    if (picture_) SDL_FreeSurface(picture_);
+    picture_ = nullptr;
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = nullptr;
   }
 
   void draw() {
     if (resized_) resize();
-    if (!surface_ || !texture_) return;
+    if (!surface_ || !(texture_ || (picture_ && screen_))) return;
+    std::vector<PixelRect> rects;
     if (drawnVersion_ != display::DisplayObject::renderVersion() || damage_.pending()) {
       drawnVersion_ = display::DisplayObject::renderVersion();
       Renderer& renderer = Renderer::instance();
-      std::vector<PixelRect> rects = damage_.update(stage(), pixW_, pixH_, scale_);
+      rects = damage_.update(stage(), pixW_, pixH_, scale_);
       if (!rects.empty()) {
         cairo_t* cr = cairo_create(surface_);
         try {
@@ -404,39 +432,80 @@ class WindowRun {
         cairo_destroy(cr);
         cairo_surface_flush(surface_);
         damage_.add(renderer.takeProvisional());
-        const unsigned char* data = cairo_image_surface_get_data(surface_);
-        const int stride = cairo_image_surface_get_stride(surface_);
-        for (const PixelRect& r : rects) {
-          SDL_Rect area{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
-          SDL_UpdateTexture(texture_, &area, data + size_t(r.y0) * stride + size_t(r.x0) * 4, stride);
-          pixelsDrawn_ += uint64_t(r.area());
-        }
-        redrawn_ = std::move(rects);
+        for (const PixelRect& r : rects) pixelsDrawn_ += uint64_t(r.area());
         ++pictures_;
-        exposed_ = true;
       }
     }
-    if (exposed_) {
-      exposed_ = false;
-      SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-      if (o_.showRedraws) outlineRedrawn();
-      SDL_RenderPresent(renderer_);
-    }
+    if (renderer_)
+      present(rects);
+    else
+      show(rects);
   }
 
-  // The regions the last picture redrew, outlined over it (not into it).
-  void outlineRedrawn() {
-    SDL_SetRenderDrawColor(renderer_, 255, 0, 160, 255);
-    int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || pixW_ <= 0 || pixH_ <= 0) return;
-    const double fx = double(outW) / pixW_, fy = double(outH) / pixH_;
-    for (const PixelRect& r : redrawn_) {
-      SDL_Rect box{int(r.x0 * fx), int(r.y0 * fy), std::max(1, int((r.x1 - r.x0) * fx)),
-                   std::max(1, int((r.y1 - r.y0) * fy))};
-      SDL_RenderDrawRect(renderer_, &box);
+  // The window's own surface: the changed rectangles copied and shown.
+  void show(const std::vector<PixelRect>& rects) {
+    std::vector<SDL_Rect> areas;
+    if (exposed_) {
+      exposed_ = false;
+      areas.push_back({0, 0, pixW_, pixH_});
+    } else {
+      for (const PixelRect& r : rects) areas.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+      if (!rects.empty()) areas.insert(areas.end(), outlined_.begin(), outlined_.end());  // outlines taken away
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (areas.empty()) return;
+    for (SDL_Rect a : areas) {
+      SDL_Rect to = a;
+      SDL_BlitSurface(picture_, &a, screen_, &to);
+    }
+    outlined_.clear();
+    if (o_.showRedraws) {
+      // Over the picture, not into it: the next update copies them away.
+      const Uint32 color = SDL_MapRGB(screen_->format, 255, 0, 160);
+      for (const PixelRect& r : rects) {
+        const SDL_Rect edges[] = {{r.x0, r.y0, r.x1 - r.x0, 1},
+                                  {r.x0, r.y1 - 1, r.x1 - r.x0, 1},
+                                  {r.x0, r.y0, 1, r.y1 - r.y0},
+                                  {r.x1 - 1, r.y0, 1, r.y1 - r.y0}};
+        for (const SDL_Rect& e : edges) {
+          SDL_FillRect(screen_, &e, color);
+          outlined_.push_back(e);
+        }
+      }
+      areas.insert(areas.end(), outlined_.begin(), outlined_.end());
+    }
+    SDL_UpdateWindowSurfaceRects(window_, areas.data(), static_cast<int>(areas.size()));
+  }
+
+  // A renderer's texture: the changed rectangles uploaded, the whole presented.
+  void present(const std::vector<PixelRect>& rects) {
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    for (const PixelRect& r : rects) {
+      SDL_Rect area{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+      SDL_UpdateTexture(texture_, &area, data + size_t(r.y0) * stride + size_t(r.x0) * 4, stride);
+    }
+    if (!rects.empty()) {
+      redrawn_ = rects;
+      exposed_ = true;
+    }
+    if (!exposed_) return;
+    exposed_ = false;
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (o_.showRedraws) {
+      SDL_SetRenderDrawColor(renderer_, 255, 0, 160, 255);
+      int outW = 0, outH = 0;
+      if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) == 0 && pixW_ > 0 && pixH_ > 0) {
+        const double fx = double(outW) / pixW_, fy = double(outH) / pixH_;
+        for (const PixelRect& r : redrawn_) {
+          SDL_Rect box{int(r.x0 * fx), int(r.y0 * fy), std::max(1, int((r.x1 - r.x0) * fx)),
+                       std::max(1, int((r.y1 - r.y0) * fy))};
+          SDL_RenderDrawRect(renderer_, &box);
+        }
+      }
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    }
+    SDL_RenderPresent(renderer_);
   }
 
   void report() {
@@ -462,6 +531,8 @@ class WindowRun {
   Player& player_;
   bool video_ = false, sensors_ = false, sound_ = false;
   SDL_Window* window_ = nullptr;
+  SDL_Surface* screen_ = nullptr;   // the window's own surface (when it has one)
+  SDL_Surface* picture_ = nullptr;  // surface_'s pixels as SDL sees them
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
@@ -473,6 +544,7 @@ class WindowRun {
   uint64_t drawnVersion_ = 0, pictures_ = 0, pixelsDrawn_ = 0;
   DamageTracker damage_;
   std::vector<PixelRect> redrawn_;
+  std::vector<SDL_Rect> outlined_;
   Uint64 lastTick_ = 0;
   std::map<SDL_FingerID, int> touches_;
 };
