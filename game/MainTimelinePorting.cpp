@@ -1,10 +1,10 @@
 // The members the porting step adds to the main timeline: the start-up hook,
 // the stage watcher of the first 40 seconds, the UI hider and the link shim.
-#include <iostream>
 
 #include "game/MainTimeline.h"
 #include "platform/core/StringUtil.h"
 #include "platform/display/Stage.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "platform/utils/Scheduler.h"
 #include "shell/GameConfig.h"
 #include "shell/GameInfo.h"
@@ -36,8 +36,9 @@ std::string configuredScaleMode() {
   static bool warned = false;
   if (!warned) {
     warned = true;
-    std::cerr << "mossgate: the configuration names the scale mode \"" << mode
-              << "\", which the stage does not know; using exactFit\n";
+    flash::runtime::RuntimeLog::write(flash::runtime::RuntimeLog::Level::Warning,
+                                      "mossgate: the configuration names the scale mode \"" + mode +
+                                          "\", which the stage does not know; using exactFit");
   }
   return M::EXACT_FIT;
 }
