@@ -1,9 +1,11 @@
 #include "shell/vorn/TextDebug.h"
 
+#include <cmath>
 #include <limits>
 
 #include "platform/display/BitmapFilter.h"
 #include "platform/display/Stage.h"
+#include "platform/system/DeviceProfile.h"
 #include "platform/text/TextField.h"
 #include "shell/GameResourceManager.h"
 
@@ -41,6 +43,28 @@ std::shared_ptr<flash::text::TextFormat> libraryFormat() {
   auto field = std::dynamic_pointer_cast<TextField>(library.getResource(TextDebug::PANEL_NAME));
   return field ? field->defaultTextFormat() : nullptr;
 }
+
+// The library's font for the whole panel, no smaller than the device's
+// smallest comfortable text on the screen the panel is shown on.
+void fitText(TextField& field) {
+  auto wanted = std::make_shared<flash::text::TextFormat>();
+  double size = field.defaultTextFormat()->size().value_or(12);
+  if (auto library = libraryFormat()) {
+    wanted->setFont(library->font());
+    wanted->setColor(library->color());
+    size = library->size().value_or(size);
+  }
+  if (auto stage = field.stage()) {
+    const double pixelsPerUnit = stage->screenMatrix().d;
+    const double legible = flash::system::DeviceProfile::current().legibleTextPixels();
+    if (pixelsPerUnit > 0 && size * pixelsPerUnit < legible) size = std::ceil(legible / pixelsPerUnit);
+  }
+  wanted->setSize(size);
+  field.setDefaultTextFormat(wanted);
+  // The lines written so far keep their colours.
+  wanted->setColor(std::nullopt);
+  if (field.length() > 0) field.setTextFormat(wanted);
+}
 }  // namespace
 
 std::shared_ptr<TextField> TextDebug::debugField() { return state().field; }
@@ -59,7 +83,10 @@ void TextDebug::createField() {
   field->setFilters({std::make_shared<flash::filters::DropShadowFilter>(3, 45, 0x000000, 0.35, 6, 6),
                      std::make_shared<flash::filters::GlowFilter>(0x000000, 0.15, 8, 8, 1)});
   field->setDoubleClickEnabled(true);
-  if (auto format = libraryFormat()) field->setDefaultTextFormat(format);
+  fitText(*field);
+  // A panel made before the library is in takes its font when it comes.
+  auto& library = quillhaven::core::GameResourceManager::instance();
+  if (!library.isLoaded()) library.addEventListener(Event::COMPLETE, Listener(&TextDebug::onLibraryComplete));
   field->addEventListener(MouseEvent::MOUSE_DOWN, Listener(&TextDebug::onMouseButton));
   field->addEventListener(MouseEvent::MOUSE_UP, Listener(&TextDebug::onMouseButton));
   field->addEventListener(MouseEvent::DOUBLE_CLICK, Listener(&TextDebug::onDoubleClick));
@@ -83,6 +110,13 @@ void TextDebug::attachTo(const std::shared_ptr<flash::display::Stage>& stage, do
   stage->addChild(s.field);
   s.field->setWidth(width);
   s.field->setHeight(height);
+  fitText(*s.field);
+}
+
+void TextDebug::onLibraryComplete(Event&) {
+  quillhaven::core::GameResourceManager::instance().removeEventListener(Event::COMPLETE,
+                                                                        Listener(&TextDebug::onLibraryComplete));
+  if (auto& field = state().field) fitText(*field);
 }
 
 void TextDebug::scrollToEnd() {

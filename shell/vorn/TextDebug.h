@@ -4,7 +4,8 @@
 // coloured log lines. It scrolls to the end with every line unless the
 // pointer is held on it, and a double tap toggles it between its small size
 // and the whole stage. Its font comes from the shell's symbol library (the
-// text field of the same name there) once the library is in.
+// text field of the same name there) once the library is in, made larger
+// where the device's screen would show it too small to read.
 //
 //   TextDebug::attachTo(stage, 420, 160);   // show it
 //   TextDebug::write({Value("file:"), Value(path)});
@@ -60,6 +61,7 @@ class TextDebug {
   static void scrollToEnd();
   static void onMouseButton(flash::events::Event& event);
   static void onDoubleClick(flash::events::Event& event);
+  static void onLibraryComplete(flash::events::Event& event);
 };
 
 }  // namespace vorn::debug

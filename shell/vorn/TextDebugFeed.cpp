@@ -1,11 +1,9 @@
 #include "shell/vorn/TextDebugFeed.h"
 
-#include <cmath>
 #include <string>
 
 #include "platform/display/Stage.h"
 #include "platform/runtime/RuntimeLog.h"
-#include "platform/system/DeviceProfile.h"
 #include "platform/text/TextField.h"
 #include "shell/vorn/TextDebug.h"
 
@@ -48,14 +46,6 @@ void TextDebugFeed::start(const std::shared_ptr<flash::display::Stage>& stage) {
   stop();
   TextDebug::attachTo(stage, stage->stageWidth() * WIDTH_SHARE, stage->stageHeight() * HEIGHT_SHARE);
   auto field = TextDebug::debugField();
-  // Text no smaller than the device's smallest comfortable text.
-  auto format = field->defaultTextFormat();
-  const double pixelsPerUnit = stage->screenMatrix().d;
-  const double legible = flash::system::DeviceProfile::current().legibleTextPixels() / pixelsPerUnit;
-  if (pixelsPerUnit > 0 && format->size().value_or(12) < legible) {
-    format->setSize(std::ceil(legible));
-    field->setDefaultTextFormat(format);
-  }
   field->addEventListener(Event::ENTER_FRAME, Listener(&TextDebugFeed::onFrame));
   auto& s = state();
   s.listening = field;

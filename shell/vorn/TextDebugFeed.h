@@ -2,9 +2,7 @@
 // Shows the debug text panel and copies the runtime's log into it: every
 // line the runtime has logged (the latest ones kept from before the start,
 // then each new one on the next frame), black for information, orange for
-// warnings, red for errors. Its text is made larger where the device's
-// screen would show the library's size too small to read.
-// `mossgate --debug-panel` starts it.
+// warnings, red for errors. `mossgate --debug-panel` starts it.
 
 #include <memory>
 

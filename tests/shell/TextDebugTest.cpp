@@ -110,6 +110,20 @@ TEST_F(DebugPanel, TakesItsFontFromTheShellLibrary) {
   auto format = panel().defaultTextFormat();
   EXPECT_EQ(format->font().value_or(""), "DejaVu Sans Mono");
   EXPECT_EQ(format->size().value_or(0), 11);
+
+  // Shown before the library is in: the font comes with the library, and
+  // the lines logged meanwhile keep their colours.
+  TextDebug::reset();
+  GameResourceManager::reset();
+  GameResourceManager::setConfig({});
+  TextDebug::attachTo(stage(), 420, 160);
+  TextDebug::log("early", 1);
+  EXPECT_NE(panel().defaultTextFormat()->font().value_or(""), "DejaVu Sans Mono");
+  flash::utils::Scheduler::instance().runTurn();
+  ASSERT_TRUE(GameResourceManager::instance().isLoaded());
+  EXPECT_EQ(panel().defaultTextFormat()->font().value_or(""), "DejaVu Sans Mono");
+  EXPECT_EQ(panel().getTextFormat(0, 5)->font().value_or(""), "DejaVu Sans Mono");
+  EXPECT_EQ(colourOfLine(0), 0xFF9900u);
 }
 
 TEST_F(DebugPanel, LogLinesTakeTheColourOfTheirLevel) {
