@@ -63,12 +63,17 @@ void MainTimeline::onShellResourcesReady(Event&) {
 void MainTimeline::watchStageSettings(Event&) {
   auto s = stage();
   if (s) {
+    const std::string before = s->align();
     s->setAlign(GameConfig::instance().isTV ? flash::display::StageAlign::TOP : flash::display::StageAlign::TOP_LEFT);
+    // The key overlay is placed on the screen, so it follows the stage's
+    // alignment as well as its scale mode.
+    bool moved = s->align() != before;
     std::string mode = configuredScaleMode();
     if (s->scaleMode() != mode) {
       s->setScaleMode(mode);
-      if (gameManager && ShellStart::layoutKeys) ShellStart::layoutKeys();
+      moved = true;
     }
+    if (moved && gameManager && ShellStart::layoutKeys) ShellStart::layoutKeys();
   }
   if (flash::utils::getTimer() > kWatchMs)
     removeEventListener(Event::ENTER_FRAME, Listener(this, &MainTimeline::watchStageSettings));

@@ -101,6 +101,11 @@ void GameKeyboard::layoutKeys() {
   const double density = GameInfo::densityScale;
   placeBlock(_leftKeys, size * density, false);
   placeBlock(_rightKeys, _rightKeys.size() < kColumns ? size * 1.1 * density : size * density, true);
+  // Laid out again after the stage's scale mode or alignment changed, the
+  // same screen values land elsewhere on the stage: apply them anew.
+  reapplyScreenValues();
+  for (auto* block : {&_leftKeys, &_rightKeys})
+    for (auto& key : *block) key->reapplyScreenValues();
 }
 
 void installKeyboard() {

@@ -311,6 +311,18 @@ TEST_F(KeyOverlay, GameManagersOverlaySitsInTheContainerAndIsLaidOutAgainOnReque
   ASSERT_TRUE(ShellStart::layoutKeys);
   ShellStart::layoutKeys();
   EXPECT_EQ(lefts[0]->screenX(), 10 + 114 * 0.5);  // two keys: centred on the three-key block
+
+  // The stage aligned top-left, as the start-up hook does: the letterbox is
+  // all on the right, and the keys laid out again stay at the screen's edges.
+  stage()->setAlign("TL");
+  ShellStart::layoutKeys();
+  Player::instance().runFrames(2);
+  const auto m = stage()->screenMatrix();
+  auto left = lefts[0]->getBounds(stage().get());
+  EXPECT_NEAR(m.transform({left.x, 0}).x, 67, 0.01);
+  auto space = key("SPACE")->getBounds(stage().get());
+  // One right key: 10 % larger, centred on the block, which ends 10 px from the edge.
+  EXPECT_NEAR(m.transform({space.x + space.width, 0}).x, 1136 - 10 - 124.4, 0.01);
 }
 
 TEST_F(KeyOverlay, KeysThatCannotBeSetUp) {
