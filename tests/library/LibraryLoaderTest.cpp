@@ -138,10 +138,12 @@ TEST_F(LibraryBlob, InconsistentContentIsAnError) {
     const char* message;
   } cases[] = {
       {"empty clip list", library(json::array()), "unknown root symbol 'Main'"},
-      {"frame count", library({clip(json::array({json::array()}), 2)}), "frame count"},
-      {"placed symbol", library({clip({{placement}}, 1)}), "unknown symbol 'Ghost'"},
-      {"huge frame count", library({clip(json::array(), 2000000000)}), "totalFrames is out of range"},
-      {"wrong type", library({clip({{{1, 1, 7, "", 1, 0, 0, 1, 0, 0, 1, true}}}, 1)}), "placed symbol is not a string"},
+      {"frame count", library(json::array({clip(json::array({json::array()}), 2)})), "frame count"},
+      {"placed symbol", library(json::array({clip(json::array({json::array({placement})}), 1)})),
+       "unknown symbol 'Ghost'"},
+      {"huge frame count", library(json::array({clip(json::array(), 2000000000)})), "totalFrames is out of range"},
+      {"wrong type", library(json::array({clip({{{1, 1, 7, "", 1, 0, 0, 1, 0, 0, 1, true}}}, 1)})),
+       "placed symbol is not a string"},
       {"missing field", json{{"name", "t"}}, "missing 'root'"},
       {"unknown kind", library({{{"kind", "movie"}, {"name", "Main"}}}), "unknown kind 'movie'"},
       {"bad svg", library({{{"kind", "shape"}, {"name", "$t/a.svg"}, {"svg", json::binary({'<', 'x'})}}}), "$t/a.svg"},

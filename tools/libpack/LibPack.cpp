@@ -557,7 +557,10 @@ std::optional<Config> readConfig(const std::vector<Line>& lines, const Loc& file
       cfg.rootLoc = line.loc;
     } else if (cmd == "stage") {
       if (!usage(3, "stage WIDTH HEIGHT")) continue;
-      haveStage = positive(tk[1], cfg.width) & positive(tk[2], cfg.height);
+      // Both are checked, so that both are reported.
+      const bool width = positive(tk[1], cfg.width);
+      const bool height = positive(tk[2], cfg.height);
+      haveStage = width && height;
     } else if (cmd == "frameRate") {
       if (usage(2, "frameRate FPS")) positive(tk[1], cfg.frameRate);
     } else if (cmd == "background") {
