@@ -16,7 +16,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
+# Builds only the program (and what it is made of), then starts it.
+play: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target mossgate
 	$(BUILD_DIR)/mossgate $(ARGS)
 
 test: build
