@@ -12,6 +12,7 @@ const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace
 
 // Font lookups that fontconfig keeps for the life of the process.
 const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 // Shared libraries stay loaded. A driver that SDL loads and unloads again
 // (Mesa's, under the offscreen video driver) leaves what it still held
