@@ -67,6 +67,7 @@ void addOptions(CLI::App& cli, Options& o) {
         return "";
       });
   cli.add_flag("--demo", o.demo, "Run the runtime's small demonstration movie instead of the game");
+  cli.add_flag("--debug-panel", o.debugPanel, "Show the debug text panel with the runtime's log over the game");
   cli.add_flag("--show-redraws", o.showRedraws, "Outline in the window the regions each picture redraws");
 }
 

@@ -2,7 +2,8 @@
 // The command line:
 //   mossgate [--headless] [--replay FILE] [--frames N] [--screenshot FILE.png]
 //            [--device NAME] [--lang CODE] [--fullscreen] [--data-dir DIR]
-//            [--config-record FILE] [--remote-config URL] [--demo] [--show-redraws]
+//            [--config-record FILE] [--remote-config URL] [--demo] [--debug-panel]
+//            [--show-redraws]
 // A new option is a field here and one line in addOptions().
 
 #include <iosfwd>
@@ -28,6 +29,7 @@ struct Options {
   std::optional<std::string> configRecord;  // a configuration record to read instead of the embedded one
   std::optional<std::string> remoteConfig;  // the remote configuration's address instead of the record's
   bool demo = false;                 // run the runtime's demonstration movie instead of the game
+  bool debugPanel = false;           // show the debug text panel with the runtime's log
   bool showRedraws = false;          // the window outlines what each picture redrew
 
   // No window: --headless, a replay or a screenshot.

@@ -739,16 +739,14 @@ void Renderer::Impl::drawStage(cairo_t* cr, display::Stage& stage, double pixelS
   cairo_scale(cr, pixelScale, pixelScale);
 
   Matrix screen = stage.screenMatrix();
-  const bool noScale = stage.scaleMode() == display::StageScaleMode::NO_SCALE;
-  // Without scaling the whole screen is stage; otherwise the movie's area is,
-  // and what lies outside it stays behind the bars.
-  Rectangle area = noScale ? Rectangle{0, 0, sw, sh}
-                           : screen.transformRect({0, 0, stage.movieWidth(), stage.movieHeight()})
-                                 .intersection({0, 0, sw, sh});
+  // The whole screen is stage: where the movie is fitted whole (show all),
+  // the bars beside it have the stage's colour and show what lies there, as
+  // on the device (the shell places its keys at the screen's edges).
+  Rectangle area{0, 0, sw, sh};
   const bool drawsStage = !area.isEmpty() && drawable(screen);
   // What is drawn, in device pixels: the target (or the rectangle being
-  // redrawn) within the movie's area. When something opaque covers it all,
-  // nothing under it is painted, the backgrounds included.
+  // redrawn). When something opaque covers it all, nothing under it is
+  // painted, the stage's colour included.
   cover = nullptr;
   if (drawsStage && caching) {
     cairo_save(cr);
@@ -775,13 +773,11 @@ void Renderer::Impl::drawStage(cairo_t* cr, display::Stage& stage, double pixelS
     }
     cairo_restore(cr);
   }
-  const bool wholeScreen = area.x <= 0 && area.y <= 0 && area.right() >= sw && area.bottom() >= sh;
-  if (!(cover && wholeScreen)) {
+  if (!drawsStage) {
     cairo_rectangle(cr, 0, 0, sw, sh);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_fill(cr);
-  }
-  if (drawsStage) {
+  } else {
     cairo_rectangle(cr, area.x, area.y, area.width, area.height);
     cairo_clip(cr);
     if (!cover) {
