@@ -328,6 +328,9 @@ struct Renderer::Impl {
   bool outside(cairo_t* cr, const Rectangle& local) const;
   // The art of a Shape or Sprite drawing as the cache knows it.
   static bool artOf(const Graphics& g, const DisplayObject& owner, ShapeCache::Art& art);
+  // Collects the library art under `d` that this frame will rasterise
+  // (`cr` in `d`'s parent's space), to be made at once on worker threads.
+  void prefetch(cairo_t* cr, const DisplayObject& d, std::vector<ShapeCache::Prefetch>& jobs);
   // The last object in paint order, in `d`'s branch, whose cached drawing is
   // opaque over all of `need` (device pixels); `cr` in `d`'s parent's space.
   const DisplayObject* findCover(cairo_t* cr, const DisplayObject& d, const PixelRect& need);
@@ -375,6 +378,40 @@ bool Renderer::Impl::artOf(const Graphics& g, const DisplayObject& owner, ShapeC
     art.version = 0;
   }
   return !art.owner.expired();
+}
+
+void Renderer::Impl::prefetch(cairo_t* cr, const DisplayObject& d, std::vector<ShapeCache::Prefetch>& jobs) {
+  if (!d.visible() || d.isMask() || !(d.alpha() > 0)) return;
+  const Matrix m = d.contentMatrix();
+  if (!drawable(m)) return;
+  cairo_save(cr);
+  cairo_matrix_t cm = toCairo(m);
+  cairo_transform(cr, &cm);
+  auto consider = [&](const Graphics& g) {
+    ShapeCache::Art art;
+    // Library art only: its drawing is fixed and may be painted on another thread.
+    auto* drawing = soleDrawing(g);
+    if (!drawing || !dynamic_cast<const library::SvgShape*>(drawing->get()) || !artOf(g, d, art)) return;
+    ShapeCache::Prefetch job;
+    if (!cache.wouldMake(cr, art, job)) return;
+    auto svg = std::static_pointer_cast<const library::SvgShape>(*drawing);
+    job.paint = [svg](cairo_t* c) {
+      cairo_save(c);
+      svg->paint(c);
+      cairo_restore(c);
+    };
+    jobs.push_back(std::move(job));
+  };
+  if (auto* shape = dynamic_cast<const display::Shape*>(&d)) {
+    consider(shape->graphics());
+  } else if (auto* button = dynamic_cast<const display::SimpleButton*>(&d)) {
+    if (auto state = button->currentStateObject()) prefetch(cr, *state, jobs);
+  } else {
+    if (auto* sprite = dynamic_cast<const display::Sprite*>(&d)) consider(sprite->graphics());
+    if (auto* c = dynamic_cast<const display::DisplayObjectContainer*>(&d))
+      for (const auto& child : c->children()) prefetch(cr, *child, jobs);
+  }
+  cairo_restore(cr);
 }
 
 const DisplayObject* Renderer::Impl::findCover(cairo_t* cr, const DisplayObject& d, const PixelRect& need) {
@@ -764,11 +801,15 @@ void Renderer::Impl::drawStage(cairo_t* cr, display::Stage& stage, double pixelS
       tx1 = cairo_image_surface_get_width(target);
       ty1 = cairo_image_surface_get_height(target);
     }
-    // Worth a search where much is drawn.
+    // Worth it where much is drawn: the art not yet in the cache made at
+    // once, several pieces at a time, then the search.
     if (!need.empty() && double(need.area()) * 4 >= (tx1 - tx0) * (ty1 - ty0)) {
       cairo_matrix_t m = toCairo(screen);
       cairo_transform(cr, &m);
+      std::vector<ShapeCache::Prefetch> jobs;
       const auto& kids = stage.children();
+      for (const auto& child : kids) prefetch(cr, *child, jobs);
+      if (jobs.size() > 1) cache.make(jobs);
       for (auto it = kids.rbegin(); it != kids.rend() && !cover; ++it) cover = findCover(cr, **it, need);
     }
     cairo_restore(cr);
@@ -839,6 +880,12 @@ cairo_surface_t* Renderer::renderStageImage(display::Stage& stage, double scale)
     cairo_scale(cr.get(), scale, scale);
     impl_->smoothing = true;
     impl_->begin(cr.get());
+    if (impl_->caching) {
+      // New art made several pieces at a time first.
+      std::vector<ShapeCache::Prefetch> jobs;
+      for (const auto& child : stage.children()) impl_->prefetch(cr.get(), *child, jobs);
+      if (jobs.size() > 1) impl_->cache.make(jobs);
+    }
     impl_->drawStageContent(cr.get(), stage);
   }
   cairo_surface_flush(img.get());

@@ -1,6 +1,8 @@
 #include "platform/backend/ShapeCache.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <tuple>
 
@@ -129,6 +131,98 @@ bool ShapeCache::place(cairo_t* cr, Placing& p) {
   return true;
 }
 
+bool ShapeCache::rasterise(const Art& art, const Placing& pl, const std::function<void(cairo_t*)>& paint, Bitmap& out) {
+  const double sx = pl.sx, sy = pl.sy, fx = pl.fx, fy = pl.fy;
+  const double x0 = std::floor(art.x * sx + fx) - kPad, y0 = std::floor(art.y * sy + fy) - kPad;
+  const double x1 = std::ceil((art.x + art.width) * sx + fx) + kPad;
+  const double y1 = std::ceil((art.y + art.height) * sy + fy) + kPad;
+  const double w = x1 - x0, h = y1 - y0;
+  if (!std::isfinite(w) || !std::isfinite(h) || w > kMaxSide || h > kMaxSide || w * h > double(kMaxPixels))
+    return false;
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surf);
+    return false;
+  }
+  cairo_t* c = cairo_create(surf);
+  cairo_translate(c, fx - x0, fy - y0);
+  cairo_scale(c, sx, sy);
+  paint(c);
+  cairo_destroy(c);
+  cairo_surface_flush(surf);
+  out = Bitmap{pl.key, sx, sy, fx, fy, surf, int(x0), int(y0), size_t(cairo_image_surface_get_stride(surf)) * size_t(h), 0};
+  findOpaque(out, int(std::ceil(art.x * sx + fx) - x0), int(std::ceil(art.y * sy + fy) - y0),
+             int(std::floor((art.x + art.width) * sx + fx) - x0), int(std::floor((art.y + art.height) * sy + fy) - y0));
+  return true;
+}
+
+bool ShapeCache::wouldMake(cairo_t* cr, const Art& art, Prefetch& job) const {
+  Placing pl;
+  if (!place(cr, pl)) return false;
+  auto found = entries_.find(art.id);
+  if (found != entries_.end() && sameOwner(found->second.owner, art.owner)) {
+    const Entry& e = found->second;
+    if (e.version != art.version) return false;  // drawn directly first
+    if (std::any_of(e.bitmaps.begin(), e.bitmaps.end(), [&](const Bitmap& b) { return b.key == pl.key; }))
+      return false;
+    // As draw() will see it: a near bitmap stands in for art on the move.
+    const bool before = e.frame == frame_ ? e.drawnFrameBefore : e.frame + 1 == frame_;
+    const std::vector<Key>& missed = e.frame == frame_ ? e.missedBefore : (before ? e.missedNow : std::vector<Key>{});
+    const bool heldStill = std::find(missed.begin(), missed.end(), pl.key) != missed.end();
+    if (before && !heldStill)
+      for (const Bitmap& b : e.bitmaps)
+        if (std::max(std::abs(std::log2(pl.sx / b.sx)), std::abs(std::log2(pl.sy / b.sy))) <= kStandInRange)
+          return false;
+  }
+  job.art = art;
+  job.placing = pl;
+  return true;
+}
+
+void ShapeCache::make(std::vector<Prefetch>& jobs) {
+  // One worker per piece of art at most, so that no art is drawn by two
+  // threads at once; the pieces of one art go to the same worker.
+  std::sort(jobs.begin(), jobs.end(), [](const Prefetch& a, const Prefetch& b) { return a.art.id < b.art.id; });
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t i = 0; i < jobs.size();) {
+    size_t j = i + 1;
+    while (j < jobs.size() && jobs[j].art.id == jobs[i].art.id) ++j;
+    runs.emplace_back(i, j);
+    i = j;
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t r; (r = next++) < runs.size();)
+      for (size_t i = runs[r].first; i < runs[r].second; ++i)
+        jobs[i].made = rasterise(jobs[i].art, jobs[i].placing, jobs[i].paint, jobs[i].bitmap);
+  };
+  const size_t threads = std::min<size_t>(runs.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (Prefetch& job : jobs) {
+    if (!job.made) continue;
+    Entry& e = entries_[job.art.id];
+    if (!sameOwner(e.owner, job.art.owner)) {
+      dropBitmaps(e);
+      e = Entry{};
+      e.owner = job.art.owner;
+      e.version = e.pendingVersion = job.art.version;
+    }
+    if (std::any_of(e.bitmaps.begin(), e.bitmaps.end(), [&](const Bitmap& b) { return b.key == job.bitmap.key; })) {
+      cairo_surface_destroy(job.bitmap.surface);
+      continue;
+    }
+    ++misses_;
+    job.bitmap.lastUsed = frame_;
+    bytes_ += job.bitmap.bytes;
+    ++count_;
+    e.bitmaps.push_back(job.bitmap);
+  }
+  if (bytes_ > budget_) trim();
+}
+
 ShapeCache::Area ShapeCache::opaqueArea(cairo_t* cr, const Art& art) const {
   Placing pl;
   if (!place(cr, pl) || !pl.upright || pl.dsx != 1 || pl.dsy != 1) return {};
@@ -208,27 +302,9 @@ ShapeCache::Drawn ShapeCache::use(cairo_t* cr, const Art& art, double alpha,
     }
   }
   if (it == e.bitmaps.end()) {
-    const double x0 = std::floor(art.x * sx + fx) - kPad, y0 = std::floor(art.y * sy + fy) - kPad;
-    const double x1 = std::ceil((art.x + art.width) * sx + fx) + kPad;
-    const double y1 = std::ceil((art.y + art.height) * sy + fy) + kPad;
-    const double w = x1 - x0, h = y1 - y0;
-    if (!std::isfinite(w) || !std::isfinite(h) || w > kMaxSide || h > kMaxSide || w * h > double(kMaxPixels))
-      return Drawn::Direct;
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
-    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surf);
-      return Drawn::Direct;
-    }
+    Bitmap b;
+    if (!rasterise(art, pl, paint, b)) return Drawn::Direct;
     ++misses_;
-    cairo_t* c = cairo_create(surf);
-    cairo_translate(c, fx - x0, fy - y0);
-    cairo_scale(c, sx, sy);
-    paint(c);
-    cairo_destroy(c);
-    cairo_surface_flush(surf);
-    Bitmap b{key, sx, sy, fx, fy, surf, int(x0), int(y0), size_t(cairo_image_surface_get_stride(surf)) * size_t(h), 0};
-    findOpaque(b, int(std::ceil(art.x * sx + fx) - x0), int(std::ceil(art.y * sy + fy) - y0),
-               int(std::floor((art.x + art.width) * sx + fx) - x0), int(std::floor((art.y + art.height) * sy + fy) - y0));
     bytes_ += b.bytes;
     ++count_;
     e.bitmaps.push_back(b);

@@ -77,6 +77,15 @@ class ShapeCache {
   // (the caller knows that it is opaque wherever it lands).
   Drawn drawOpaque(cairo_t* cr, const Art& art, const std::function<void(cairo_t*)>& paint);
 
+  // Art that draw() would rasterise in this frame, made ahead, several at
+  // once on worker threads: wouldMake() says whether draw() would make a
+  // bitmap for `art` where `cr` draws it (and fills in `job`, whose `paint`
+  // the caller sets: it runs on a worker thread); make() makes them and
+  // keeps them, so that draw() finds them as it would have made them.
+  struct Prefetch;
+  bool wouldMake(cairo_t* cr, const Art& art, Prefetch& job) const;
+  void make(std::vector<Prefetch>& jobs);
+
   // Starts a frame: drops dead and idle entries and trims to the budget.
   void beginFrame();
   void clear();
@@ -123,6 +132,18 @@ class ShapeCache {
     bool upright;
   };
   static bool place(cairo_t* cr, Placing& p);
+  static bool rasterise(const Art& art, const Placing& pl, const std::function<void(cairo_t*)>& paint, Bitmap& out);
+
+ public:
+  struct Prefetch {
+    Art art;
+    std::function<void(cairo_t*)> paint;
+    Placing placing;
+    Bitmap bitmap;
+    bool made = false;
+  };
+
+ private:
   void trim();
 
   std::unordered_map<const void*, Entry> entries_;
