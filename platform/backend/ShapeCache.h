@@ -25,8 +25,10 @@ namespace flash::backend {
 
 class ShapeCache {
  public:
-  // Art larger than this in pixels is drawn directly.
-  static constexpr int kMaxSide = 4096;
+  // Art larger than this in pixels is drawn directly. What counts is the
+  // number of pixels: long, thin art (a scrolling strip at a retina scale)
+  // is kept whole as long as it has no more than a mid-sized bitmap's.
+  static constexpr int kMaxSide = 16384;
   static constexpr int64_t kMaxPixels = int64_t(4096) * 2048;
 
   struct Stats {

@@ -566,6 +566,28 @@ TEST_F(RendererTest, WhatAnOpaqueBackgroundCoversIsLeftOut) {
   EXPECT_NE(second.rgb(22, 12), kBlue);
 }
 
+// Wide art within the cache's pixel budget is drawn from one bitmap, frame
+// after frame, however long its side.
+TEST_F(RendererTest, LongThinArtIsCachedWhole) {
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4600 40">)"
+                          R"(<rect width="4600" height="40" fill="#00ff00"/></svg>)";
+  auto art = std::make_shared<library::SvgShape>(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()), "strip");
+  auto strip = std::make_shared<Shape>();
+  strip->graphics().drawExternal(art);
+  root->addChild(strip);
+  auto& r = Renderer::instance();
+  Canvas c(100, 40);
+  c.draw(*root);
+  const auto first = r.cacheStats();
+  c.draw(*root);
+  const auto second = r.cacheStats();
+  EXPECT_EQ(first.entries, 1u);
+  EXPECT_EQ(second.misses, first.misses);
+  EXPECT_GT(second.hits, first.hits);
+  EXPECT_EQ(c.rgb(50, 20), kGreen);
+}
+
 TEST_F(RendererTest, StagePngIsWrittenAtMovieSizeTimesScale) {
   auto stage = std::make_shared<Stage>(100, 50, 30);
   stage->setScreenSize(300, 300);  // ignored: the picture is of the movie area
