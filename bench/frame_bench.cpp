@@ -9,7 +9,9 @@
 //   FirstVisit        each scene drawn whole the first time (cache empty);
 //                     the worst scene and the median
 //   WholeGameFrames   the whole-game replay with the window's drawing at 2x:
-//                     the worst drawing and the 99th percentile
+//                     the worst drawing and the 99th percentile on the
+//                     script thread (new art is made on worker threads while
+//                     the picture waits: the longest wait)
 //   HeadlessReplay    the whole-game replay headless (the program, as a
 //                     separate process): its speed-up over real time
 //   StartUp           the program headless to its first frame
@@ -268,7 +270,8 @@ void BM_FirstVisit(benchmark::State& state) {
 
 // The whole-game replay in a fresh process of this program: see main().
 struct ReplayFrames {
-  std::vector<double> drawMs;
+  std::vector<double> drawMs;  // each frame's drawing (or getting ready to)
+  double longestWaitMs = 0;    // how long a picture waited for its art, at most
   double clockMs = 0, wallMs = 0;
   bool passed = false;
 };
@@ -283,10 +286,26 @@ ReplayFrames runWholeGame(bool draw) {
   Renderer renderer;
   DamageTracker tracker;
   cairo_t* cr = cairo_create(pic.surface());
+  // As the window draws: a large change waits (the picture kept) while its
+  // new art is made on worker threads.
+  renderer.setMakeInBackground(true);
+  Clock::time_point waitingSince;
+  bool waiting = false;
   if (draw)
     Player::instance().setRenderHook([&] {
       auto t = Clock::now();
       auto rects = tracker.update(game.stage(), s.width, s.height, 1.0);
+      int64_t area = 0;
+      for (const PixelRect& r : rects) area += r.area();
+      if (area * 16 >= int64_t(s.width) * s.height && !renderer.prepareStage(game.stage(), 1.0)) {
+        tracker.add(rects);
+        out.drawMs.push_back(msSince(t));
+        if (!waiting) waitingSince = t;
+        waiting = true;
+        return true;
+      }
+      if (waiting) out.longestWaitMs = std::max(out.longestWaitMs, msSince(waitingSince));
+      waiting = false;
       if (!rects.empty()) {
         renderer.renderStage(cr, game.stage(), 1.0, &rects);
         tracker.add(renderer.takeProvisional());
@@ -315,6 +334,7 @@ void BM_WholeGameFrames(benchmark::State& state) {
   state.counters["p99_ms"] = percentile(r.drawMs, 0.99);
   state.counters["p99_x_floor"] = percentile(r.drawMs, 0.99) / floor;
   state.counters["frames_drawn"] = double(r.drawMs.size());
+  state.counters["art_wait_ms"] = r.longestWaitMs;
   state.SetLabel(r.passed ? "2x, worst drawing" : "2x, worst drawing (the replay FAILED)");
 }
 

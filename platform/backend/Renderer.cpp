@@ -330,7 +330,9 @@ struct Renderer::Impl {
   static bool artOf(const Graphics& g, const DisplayObject& owner, ShapeCache::Art& art);
   // Collects the library art under `d` that this frame will rasterise
   // (`cr` in `d`'s parent's space), to be made at once on worker threads.
-  void prefetch(cairo_t* cr, const DisplayObject& d, std::vector<ShapeCache::Prefetch>& jobs);
+  // With `firstSight`, only art the cache has never drawn.
+  void prefetch(cairo_t* cr, const DisplayObject& d, std::vector<ShapeCache::Prefetch>& jobs,
+                bool firstSight = false);
   // The last object in paint order, in `d`'s branch, whose cached drawing is
   // opaque over all of `need` (device pixels); `cr` in `d`'s parent's space.
   const DisplayObject* findCover(cairo_t* cr, const DisplayObject& d, const PixelRect& need);
@@ -376,11 +378,19 @@ bool Renderer::Impl::artOf(const Graphics& g, const DisplayObject& owner, ShapeC
     art.id = drawing->get();
     art.owner = *drawing;
     art.version = 0;
+    // Library art holds still and paints under its own lock.
+    if (auto svg = std::dynamic_pointer_cast<const library::SvgShape>(*drawing))
+      art.detached = [svg](cairo_t* c) {
+        cairo_save(c);
+        svg->paint(c);
+        cairo_restore(c);
+      };
   }
   return !art.owner.expired();
 }
 
-void Renderer::Impl::prefetch(cairo_t* cr, const DisplayObject& d, std::vector<ShapeCache::Prefetch>& jobs) {
+void Renderer::Impl::prefetch(cairo_t* cr, const DisplayObject& d, std::vector<ShapeCache::Prefetch>& jobs,
+                              bool firstSight) {
   if (!d.visible() || d.isMask() || !(d.alpha() > 0)) return;
   const Matrix m = d.contentMatrix();
   if (!drawable(m)) return;
@@ -393,7 +403,7 @@ void Renderer::Impl::prefetch(cairo_t* cr, const DisplayObject& d, std::vector<S
     auto* drawing = soleDrawing(g);
     if (!drawing || !dynamic_cast<const library::SvgShape*>(drawing->get()) || !artOf(g, d, art)) return;
     ShapeCache::Prefetch job;
-    if (!cache.wouldMake(cr, art, job)) return;
+    if (!cache.wouldMake(cr, art, job, firstSight)) return;
     auto svg = std::static_pointer_cast<const library::SvgShape>(*drawing);
     job.paint = [svg](cairo_t* c) {
       cairo_save(c);
@@ -405,11 +415,11 @@ void Renderer::Impl::prefetch(cairo_t* cr, const DisplayObject& d, std::vector<S
   if (auto* shape = dynamic_cast<const display::Shape*>(&d)) {
     consider(shape->graphics());
   } else if (auto* button = dynamic_cast<const display::SimpleButton*>(&d)) {
-    if (auto state = button->currentStateObject()) prefetch(cr, *state, jobs);
+    if (auto state = button->currentStateObject()) prefetch(cr, *state, jobs, firstSight);
   } else {
     if (auto* sprite = dynamic_cast<const display::Sprite*>(&d)) consider(sprite->graphics());
     if (auto* c = dynamic_cast<const display::DisplayObjectContainer*>(&d))
-      for (const auto& child : c->children()) prefetch(cr, *child, jobs);
+      for (const auto& child : c->children()) prefetch(cr, *child, jobs, firstSight);
   }
   cairo_restore(cr);
 }
@@ -705,6 +715,7 @@ void Renderer::renderStage(cairo_t* cr, display::Stage& stage, double pixelScale
                            const std::vector<PixelRect>* only) {
   // A change made while drawing still asks for the next frame.
   const uint64_t version = DisplayObject::renderVersion();
+  impl_->cache.collect();
   impl_->cache.beginFrame();
   impl_->provisional.clear();
   if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
@@ -835,6 +846,31 @@ void Renderer::Impl::drawStage(cairo_t* cr, display::Stage& stage, double pixelS
     cover = nullptr;
   }
   cairo_restore(cr);
+}
+
+void Renderer::setMakeInBackground(bool on) { impl_->cache.setMakeInBackground(on); }
+
+bool Renderer::prepareStage(display::Stage& stage, double pixelScale) {
+  impl_->cache.collect();
+  if (!impl_->caching) return true;
+  if (!(pixelScale > 0) || !std::isfinite(pixelScale)) pixelScale = 1;
+  const Matrix screen = stage.screenMatrix();
+  if (!drawable(screen)) return true;
+  // Where the art lands decides which bitmaps it needs: a context with the
+  // picture's transform and nothing to draw on.
+  cairo_surface_t* none = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(none);
+  cairo_scale(cr, pixelScale, pixelScale);
+  cairo_matrix_t m = toCairo(screen);
+  cairo_transform(cr, &m);
+  // Art on the move finds a near bitmap to stand in; only art never drawn
+  // before is waited for.
+  std::vector<ShapeCache::Prefetch> jobs;
+  for (const auto& child : stage.children()) impl_->prefetch(cr, *child, jobs, true);
+  cairo_destroy(cr);
+  cairo_surface_destroy(none);
+  if (!jobs.empty()) impl_->cache.start(std::move(jobs));
+  return !impl_->cache.busy();
 }
 
 void Renderer::renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix, double alpha,

@@ -35,6 +35,17 @@ class Renderer {
   void renderStage(cairo_t* cr, display::Stage& stage, double pixelScale = 1.0,
                    const std::vector<PixelRect>* only = nullptr);
 
+  // Gets the stage's new library art ready for renderStage() at
+  // `pixelScale` without waiting: what is not yet in the bitmap cache is
+  // rasterised on worker threads, and what they finished is kept. True when
+  // nothing is being made, so that drawing now takes no time making art;
+  // false: draw later (the window keeps its picture meanwhile).
+  bool prepareStage(display::Stage& stage, double pixelScale = 1.0);
+  // On: when art that moved holds still, its exact bitmap is made on a
+  // worker thread while the nearest one stands in (drawn provisionally, see
+  // takeProvisional), rather than in the frame (the window).
+  void setMakeInBackground(bool on);
+
   // The device pixels of the last renderStage() that hold art drawn
   // provisionally (art that changed or moved, not yet in the bitmap cache):
   // drawn again in the next frame they come out as a drawing of the whole

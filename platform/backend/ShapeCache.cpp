@@ -45,7 +45,22 @@ void findOpaque(B& b, int x0, int y0, int x1, int y1) {
 }
 }  // namespace
 
-ShapeCache::~ShapeCache() { clear(); }
+struct ShapeCache::Background {
+  std::mutex mutex;
+  std::vector<std::pair<const void*, Key>> inFlight;
+  std::vector<Prefetch> finished;
+  std::vector<std::thread> threads;
+  size_t running = 0;
+};
+
+ShapeCache::ShapeCache() : background_(std::make_unique<Background>()) {}
+
+ShapeCache::~ShapeCache() {
+  for (auto& t : background_->threads) t.join();
+  for (Prefetch& job : background_->finished)
+    if (job.made) cairo_surface_destroy(job.bitmap.surface);
+  clear();
+}
 
 void ShapeCache::dropBitmaps(Entry& e) {
   for (Bitmap& b : e.bitmaps) {
@@ -156,12 +171,13 @@ bool ShapeCache::rasterise(const Art& art, const Placing& pl, const std::functio
   return true;
 }
 
-bool ShapeCache::wouldMake(cairo_t* cr, const Art& art, Prefetch& job) const {
+bool ShapeCache::wouldMake(cairo_t* cr, const Art& art, Prefetch& job, bool firstSight) const {
   Placing pl;
   if (!place(cr, pl)) return false;
   auto found = entries_.find(art.id);
   if (found != entries_.end() && sameOwner(found->second.owner, art.owner)) {
     const Entry& e = found->second;
+    if (firstSight && !e.bitmaps.empty()) return false;
     if (e.version != art.version) return false;  // drawn directly first
     if (std::any_of(e.bitmaps.begin(), e.bitmaps.end(), [&](const Bitmap& b) { return b.key == pl.key; }))
       return false;
@@ -174,15 +190,22 @@ bool ShapeCache::wouldMake(cairo_t* cr, const Art& art, Prefetch& job) const {
         if (std::max(std::abs(std::log2(pl.sx / b.sx)), std::abs(std::log2(pl.sy / b.sy))) <= kStandInRange)
           return false;
   }
+  // Only what fits the cache (larger art is drawn from its vectors).
+  const double w = std::ceil((art.x + art.width) * pl.sx + pl.fx) - std::floor(art.x * pl.sx + pl.fx) + 2 * kPad;
+  const double h = std::ceil((art.y + art.height) * pl.sy + pl.fy) - std::floor(art.y * pl.sy + pl.fy) + 2 * kPad;
+  if (!std::isfinite(w) || !std::isfinite(h) || w > kMaxSide || h > kMaxSide || w * h > double(kMaxPixels))
+    return false;
   job.art = art;
   job.placing = pl;
   return true;
 }
 
-void ShapeCache::make(std::vector<Prefetch>& jobs) {
-  // One worker per piece of art at most, so that no art is drawn by two
-  // threads at once; the pieces of one art go to the same worker.
-  std::sort(jobs.begin(), jobs.end(), [](const Prefetch& a, const Prefetch& b) { return a.art.id < b.art.id; });
+namespace {
+// Makes the jobs on up to one thread a core, no art on two threads at once.
+template <class Job, class Make>
+void makeAll(std::vector<Job>& jobs, const Make& rasterise) {
+  // The pieces of one art go to the same worker.
+  std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.art.id < b.art.id; });
   std::vector<std::pair<size_t, size_t>> runs;
   for (size_t i = 0; i < jobs.size();) {
     size_t j = i + 1;
@@ -193,14 +216,68 @@ void ShapeCache::make(std::vector<Prefetch>& jobs) {
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t r; (r = next++) < runs.size();)
-      for (size_t i = runs[r].first; i < runs[r].second; ++i)
-        jobs[i].made = rasterise(jobs[i].art, jobs[i].placing, jobs[i].paint, jobs[i].bitmap);
+      for (size_t i = runs[r].first; i < runs[r].second; ++i) rasterise(jobs[i]);
   };
   const size_t threads = std::min<size_t>(runs.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();
   for (auto& t : pool) t.join();
+}
+}  // namespace
+
+void ShapeCache::make(std::vector<Prefetch>& jobs) {
+  makeAll(jobs, [](Prefetch& job) { job.made = rasterise(job.art, job.placing, job.paint, job.bitmap); });
+  adopt(jobs);
+}
+
+void ShapeCache::start(std::vector<Prefetch> jobs) {
+  Background& bg = *background_;
+  {
+    std::lock_guard<std::mutex> lock(bg.mutex);
+    // One bitmap of an art at a time: art that moves on meanwhile finds it
+    // as a stand-in.
+    std::erase_if(jobs, [&](const Prefetch& job) {
+      if (std::any_of(bg.inFlight.begin(), bg.inFlight.end(), [&](const auto& f) { return f.first == job.art.id; }))
+        return true;
+      bg.inFlight.emplace_back(job.art.id, job.placing.key);
+      return false;
+    });
+    if (jobs.empty()) return;
+    ++bg.running;
+  }
+  bg.threads.emplace_back([&bg, jobs = std::move(jobs)]() mutable {
+    makeAll(jobs, [](Prefetch& job) { job.made = rasterise(job.art, job.placing, job.paint, job.bitmap); });
+    std::lock_guard<std::mutex> lock(bg.mutex);
+    for (Prefetch& job : jobs) bg.finished.push_back(std::move(job));
+    --bg.running;
+  });
+}
+
+void ShapeCache::collect() {
+  Background& bg = *background_;
+  std::vector<Prefetch> done;
+  bool idle = false;
+  {
+    std::lock_guard<std::mutex> lock(bg.mutex);
+    done.swap(bg.finished);
+    for (const Prefetch& job : done)
+      std::erase(bg.inFlight, std::make_pair(job.art.id, job.placing.key));
+    idle = bg.running == 0;
+  }
+  if (idle) {
+    for (auto& t : bg.threads) t.join();
+    bg.threads.clear();
+  }
+  adopt(done);
+}
+
+bool ShapeCache::busy() const {
+  std::lock_guard<std::mutex> lock(background_->mutex);
+  return !background_->inFlight.empty();
+}
+
+void ShapeCache::adopt(std::vector<Prefetch>& jobs) {
   for (Prefetch& job : jobs) {
     if (!job.made) continue;
     Entry& e = entries_[job.art.id];
@@ -298,6 +375,23 @@ ShapeCache::Drawn ShapeCache::use(cairo_t* cr, const Art& art, double alpha,
           best = d;
           it = b;
         }
+      }
+    }
+  }
+  if (it == e.bitmaps.end() && makeInBackground_ && art.detached && !e.bitmaps.empty()) {
+    // Made elsewhere; the nearest bitmap stands in until it is kept.
+    Prefetch job;
+    job.art = art;
+    job.paint = art.detached;
+    job.placing = pl;
+    start({std::move(job)});
+    e.missedNow.push_back(key);
+    double best = INFINITY;
+    for (auto b = e.bitmaps.begin(); b != e.bitmaps.end(); ++b) {
+      double d = std::max(std::abs(std::log2(sx / b->sx)), std::abs(std::log2(sy / b->sy)));
+      if (d < best) {
+        best = d;
+        it = b;
       }
     }
   }

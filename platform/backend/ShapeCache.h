@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +39,7 @@ class ShapeCache {
     uint64_t hits = 0, misses = 0;
   };
 
-  ShapeCache() = default;
+  ShapeCache();
   ~ShapeCache();
   ShapeCache(const ShapeCache&) = delete;
   ShapeCache& operator=(const ShapeCache&) = delete;
@@ -50,6 +52,9 @@ class ShapeCache {
     std::weak_ptr<const void> owner;
     uint64_t version;
     double x, y, width, height;
+    // Draws the art safely on another thread (holding what it needs), or
+    // empty when it cannot.
+    std::function<void(cairo_t*)> detached = {};
   };
 
   // What draw() did.
@@ -85,8 +90,19 @@ class ShapeCache {
   // the caller sets: it runs on a worker thread); make() makes them and
   // keeps them, so that draw() finds them as it would have made them.
   struct Prefetch;
-  bool wouldMake(cairo_t* cr, const Art& art, Prefetch& job) const;
+  // With `firstSight`, only art of which the cache holds no bitmap at all.
+  bool wouldMake(cairo_t* cr, const Art& art, Prefetch& job, bool firstSight = false) const;
   void make(std::vector<Prefetch>& jobs);
+  // The same in the background: start() hands the jobs (but those already
+  // being made) to worker threads and returns at once; collect() keeps what
+  // they finished. Whether some are still being made.
+  void start(std::vector<Prefetch> jobs);
+  void collect();
+  bool busy() const;
+  // On: a bitmap draw() would make for art that held still after moving is
+  // made in the background while a near one stands in (when the art has a
+  // detached painter).
+  void setMakeInBackground(bool on) { makeInBackground_ = on; }
 
   // Starts a frame: drops dead and idle entries and trims to the budget.
   void beginFrame();
@@ -125,6 +141,8 @@ class ShapeCache {
     std::vector<Key> missedNow, missedBefore;
   };
   void dropBitmaps(Entry& e);
+  // Keeps the bitmaps of finished jobs.
+  void adopt(std::vector<Prefetch>& jobs);
   Drawn use(cairo_t* cr, const Art& art, double alpha, const std::function<void(cairo_t*)>& paint, bool composite,
             bool copy = false);
   // How `cr` draws art: the key, and what it is worked out from.
@@ -154,6 +172,11 @@ class ShapeCache {
   uint64_t frame_ = 1;
   uint64_t maxIdle_ = 300;
   uint64_t hits_ = 0, misses_ = 0;
+  // Background work: the art and scale of each job not yet collected, the
+  // finished jobs, and the threads (joined when collected or at the end).
+  struct Background;
+  std::unique_ptr<Background> background_;
+  bool makeInBackground_ = false;
 };
 
 }  // namespace flash::backend

@@ -437,7 +437,16 @@ class WindowRun {
     if (drawnVersion_ != display::DisplayObject::renderVersion() || damage_.pending()) {
       drawnVersion_ = display::DisplayObject::renderVersion();
       Renderer& renderer = Renderer::instance();
+      renderer.setMakeInBackground(true);
       rects = damage_.update(stage(), pixW_, pixH_, scale_);
+      // Much to draw, maybe new art: it is made off this thread, and the
+      // picture stays as it is until it is ready.
+      int64_t area = 0;
+      for (const PixelRect& r : rects) area += r.area();
+      if (area * 16 >= int64_t(pixW_) * pixH_ && !renderer.prepareStage(stage(), scale_)) {
+        damage_.add(rects);
+        rects.clear();
+      }
       if (!rects.empty()) {
         cairo_t* cr = cairo_create(surface_);
         try {

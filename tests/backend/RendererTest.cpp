@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cairo.h>
 
 #include <cmath>
@@ -586,6 +589,35 @@ TEST_F(RendererTest, LongThinArtIsCachedWhole) {
   EXPECT_EQ(second.misses, first.misses);
   EXPECT_GT(second.hits, first.hits);
   EXPECT_EQ(c.rgb(50, 20), kGreen);
+}
+
+// New library art is made off the calling thread: the stage is ready once
+// the workers are done, and drawing it then makes nothing more.
+TEST_F(RendererTest, NewArtIsMadeInTheBackgroundBeforeItIsDrawn) {
+  auto stage = std::make_shared<Stage>(60, 20, 30);
+  for (int i = 0; i < 3; ++i) {
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20">)"
+                            R"(<circle cx="10" cy="10" r=")" + std::to_string(5 + i) + R"(" fill="#0000ff"/></svg>)";
+    auto art = std::make_shared<library::SvgShape>(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()), "dot",
+        library::SvgShape::Parse::Later);
+    auto s = std::make_shared<Shape>();
+    s->graphics().drawExternal(art);
+    s->setX(i * 20);
+    stage->addChild(s);
+  }
+  Renderer r;
+  bool ready = false;
+  for (int i = 0; i < 400 && !(ready = r.prepareStage(*stage, 2.0)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(r.cacheStats().entries, 3u);
+  const auto before = r.cacheStats();
+  Canvas c(120, 40);
+  r.renderStage(c.cr(), *stage, 2.0);
+  EXPECT_EQ(r.cacheStats().misses, before.misses);
+  EXPECT_EQ(c.rgb(20, 20), kBlue);
+  EXPECT_TRUE(r.prepareStage(*stage, 2.0));
 }
 
 TEST_F(RendererTest, StagePngIsWrittenAtMovieSizeTimesScale) {
