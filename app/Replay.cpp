@@ -8,11 +8,15 @@
 #include <ostream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Json.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Stage.h"
 #include "platform/runtime/Player.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/ui/Keyboard.h"
+#include "shell/GameOpenAPI.h"
 
 namespace mossgate::app {
 
@@ -155,6 +159,7 @@ const std::map<std::string, std::string, std::less<>>& usages() {
       {"print", "print PATH"},
       {"shot", "shot FILE.png"},
       {"tilt", "tilt X Y Z"},
+      {"command", "command NAME [JSON]"},
   };
   return u;
 }
@@ -271,6 +276,23 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     if (n != 3) return usage();
     if (auto e = point(); !e.empty()) return e;
     return number(2, c.z);
+  }
+  if (verb == "command") {
+    c.op = Op::Command;
+    if (n < 1) return usage();
+    c.text = std::string(arg(0));
+    c.json = std::string(trim(line.substr(t[1].end)));
+    if (!c.json.empty()) {
+      try {
+        (void)nlohmann::json::parse(c.json);
+      } catch (const std::exception& e) {
+        std::string what = e.what();
+        if (size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
+          what = what.substr(end + 2);
+        return "command: the parameters are not JSON: " + what;
+      }
+    }
+    return {};
   }
   return "unknown command " + quote(verb);
 }
@@ -416,9 +438,14 @@ struct ReplayRunner::Exec {
   }
 
   // A container's child of that name comes before a property of the name.
+  // On the stage, what native extensions show over it (an ad) counts too.
   static std::shared_ptr<DisplayObject> childOf(const Value& v, const std::string& name) {
     auto container = v.as<DisplayObjectContainer>();
-    return container ? container->getChildByName(name) : nullptr;
+    if (!container) return nullptr;
+    if (auto child = container->getChildByName(name)) return child;
+    auto* stage = dynamic_cast<flash::display::Stage*>(container.get());
+    if (stage && stage->nativeLayerRaw()) return stage->nativeLayerRaw()->getChildByName(name);
+    return nullptr;
   }
 
   // The stage point at the centre of the object at `path`; an error status
@@ -431,7 +458,8 @@ struct ReplayRunner::Exec {
     auto object = res.value.as<DisplayObject>();
     if (!object) return fail(kError, printable(path) + " is not a display object (it is " + show(res.value) + ")");
     auto stage = player().stage();
-    if (object->stageRaw() != stage.get())
+    const auto* on = object->stageRaw();
+    if (!on || (on != stage.get() && on != stage->nativeLayerRaw()))
       return fail(kError, printable(path) + " is not visible on the stage (not on the stage)");
     for (DisplayObject* d = object.get(); d; d = d->parentRaw())
       if (!d->visible())
@@ -568,6 +596,17 @@ struct ReplayRunner::Exec {
       case Op::Tilt:
         flash::sensors::Accelerometer::setReading(c.x, c.y, c.z);
         break;
+      case Op::Command: {
+        auto root = player().root();
+        if (!root) return fail(kError, "command: there is no root on the stage");
+        Value method = root->getProperty(quillhaven::core::GameOpenAPI::METHOD_NAME);
+        if (!method.isFunction())
+          return fail(kError, "command: the game-to-shell interface is not there (the shell has not started it)");
+        Value params = c.json.empty() ? Value::null() : flash::json::fromJson(nlohmann::json::parse(c.json));
+        Value result = method.call({Value(c.text), params});
+        r.out_ << c.text << " = " << show(result) << "\n";
+        break;
+      }
     }
     return -1;
   }

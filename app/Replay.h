@@ -25,6 +25,10 @@
 //                         current directory)
 //   tilt X Y Z            the device's acceleration in g from now on; the
 //                         accelerometer's next updates carry it
+//   command NAME [JSON]   sends one command of the game-to-shell interface
+//                         as the game's clips do (the hidden method of the
+//                         root clip), with the JSON value as its parameters
+//                         (none: null), and prints "NAME = result"
 //
 // One command runs the clock at most 24 hours (kMaxMs: wait MS, until's MS)
 // or kMaxFrames frames; a larger number is a bad line.
@@ -77,7 +81,7 @@ namespace mossgate::app {
 struct ReplayCommand {
   enum class Op {
     Wait, Frames, Click, Press, Release, Move, Drag, ClickAt, PressAt, ReleaseAt, MoveAt, Tap, Key,
-    Expect, Until, Print, Shot, Tilt
+    Expect, Until, Print, Shot, Tilt, Command
   };
   Op op = Op::Wait;
   int line = 0;
@@ -88,7 +92,8 @@ struct ReplayCommand {
   double ms = 0;       // wait, until
   int frames = 0;
   unsigned keyCode = 0;
-  std::string text;    // expect/until: the value; key: the name; shot: the file
+  std::string text;    // expect/until: the value; key: the name; shot: the file; command: the name
+  std::string json;    // command: the parameters as JSON text ("" for none)
 };
 
 // A whole number written in decimal digits only (no sign, point or exponent)

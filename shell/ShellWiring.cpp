@@ -4,6 +4,7 @@
 #include "shell/proxy/ProxyDescriptors.h"
 #include "shell/ShellWiring.h"
 
+#include "monetisation/AdsWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/MovieClip.h"
 #include "shell/GameManager.h"
@@ -57,6 +58,7 @@ void installShell() {
   installRemoteConfig();
   installOpenApi();
   installProxies();
+  installAds();
 }
 
 }  // namespace quillhaven::core
