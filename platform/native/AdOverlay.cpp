@@ -152,8 +152,12 @@ void AdOverlay::layoutCard(double stageW, double stageH) {
   g.drawRoundRect(x, y, cardW, cardH, 24);
   g.endFill();
   g.lineStyle();
+  // The header band: rounded at the top, square where it meets the body
+  // (two fills, as shapes of one fill that overlap leave a hole).
   g.beginFill(colour);
   g.drawRoundRect(x + 2, y + 2, cardW - 4, headerH, 20);
+  g.endFill();
+  g.beginFill(colour);
   g.drawRect(x + 2, y + headerH / 2, cardW - 4, headerH / 2 + 2);
   g.endFill();
   // A picture frame standing for the ad's image.
