@@ -144,6 +144,7 @@ void AdOverlay::layoutCard(double stageW, double stageH) {
 
   const double cardW = std::min(stageW * 0.82, 580.0), cardH = std::min(stageH * 0.78, 380.0);
   const double x = (stageW - cardW) / 2, y = (stageH - cardH) / 2;
+  cardArea_ = {x, y, cardW, cardH};
   const double headerH = std::clamp(cardH * 0.2, 44.0, 72.0);
   auto body = std::make_shared<Shape>();
   auto& g = body->graphics();
@@ -249,6 +250,10 @@ void AdOverlay::onTap(MouseEvent& event) {
       if (onClose) onClose();
       return;
     }
+  if (!banner_) {
+    const auto p = globalToLocal({event.stageX, event.stageY});
+    if (!cardArea_.contains(p.x, p.y)) return;
+  }
   if (onClick) onClick();
 }
 

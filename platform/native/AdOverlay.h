@@ -6,7 +6,7 @@
 //   dimmed, a card with the network's name and the kind of ad as its title
 //   ("AdMob interstitial"), a line of detail, and a close button; a tap on
 //   the close button closes the ad, a tap anywhere else on the card is a
-//   click on the ad;
+//   click on the ad, and a tap on the dimmed stage around it does nothing;
 //   a banner strip of the size the extension asks for, in device points,
 //   at its placement (top or bottom; left, centre or right); a tap on it is
 //   a click.
@@ -78,6 +78,8 @@ class AdOverlay : public flash::display::Sprite {
   double widthPt_ = 0, heightPt_ = 0, xPt_ = 0, yPt_ = 0;
   std::string hAlign_, vAlign_;
   std::shared_ptr<flash::display::Sprite> closeBtn_;
+  // The card's own area (a tap on the dimmed stage around it is nothing).
+  flash::geom::Rectangle cardArea_;
 };
 
 }  // namespace native
