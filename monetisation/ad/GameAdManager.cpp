@@ -97,12 +97,17 @@ std::shared_ptr<IAdManager> GameAdManager::getAdByName(const std::string& name) 
   return nullptr;
 }
 
-void GameAdManager::showAdInOrder(std::vector<std::string>& order) {
+void GameAdManager::showAdInOrder(std::vector<std::string>& order, bool videosOnly) {
   if (order.empty() || !_initialized || !_available || _disposed) return;
   if (!contains(order, GameAdNames::REVIVE)) order.push_back(GameAdNames::REVIVE);
   std::string shown;
   for (size_t i = 0; i < order.size(); ++i) {
-    auto ad = getAdByName(order[i]);
+    std::shared_ptr<IAdManager> ad;
+    if (!videosOnly)
+      ad = getAdByName(order[i]);
+    else
+      for (const auto& video : _videoAds)
+        if (!ad && video->name() == order[i]) ad = video;
     if (ad && ad->isReady()) {
       ad->showAd();
       shown = order[i];
@@ -156,7 +161,7 @@ void GameAdManager::showInterstitialAd() {
 
 void GameAdManager::showVideoAd() {
   std::vector<std::string> order = filteredOrder(_videoAds);
-  showAdInOrder(order);
+  showAdInOrder(order, true);
 }
 
 bool GameAdManager::hasInterstitial() {

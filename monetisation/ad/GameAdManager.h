@@ -12,8 +12,9 @@
 // themselves, so the "REVIVE" appended stays in them; the interstitial and
 // video placements walk a new list: the remote value order then the embed
 // order, kept to the names of the registered interstitial (video) adapters,
-// each once. An interstitial needs 20000 ms since the last ad a placement
-// showed. A shown ad dispatches "showAd", sends "Game_ShowAd" {adType} to
+// each once; a video placement shows a video adapter or nothing (never the
+// house ad, which would never report a finished video). An interstitial
+// needs 20000 ms since the last ad a placement showed. A shown ad dispatches "showAd", sends "Game_ShowAd" {adType} to
 // both trackers and keeps the device awake for 5000 ms.
 //
 // The launch ad: the first "adReady" of an adapter named in the remote
@@ -73,7 +74,8 @@ class GameAdManager : public flash::events::EventDispatcher {
 
  private:
   std::shared_ptr<IAdManager> getAdByName(const std::string& name) const;
-  void showAdInOrder(std::vector<std::string>& order);
+  // `videosOnly`: the names are looked up among the video adapters alone.
+  void showAdInOrder(std::vector<std::string>& order, bool videosOnly = false);
   // A new order: value then embed, kept to `ads`' names, each once.
   static std::vector<std::string> filteredOrder(const std::vector<std::shared_ptr<IAdManager>>& ads);
   void restoreIdleMode();
