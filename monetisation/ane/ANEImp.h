@@ -55,10 +55,12 @@ class ANEImp : public flash::events::EventDispatcher, public IANE {
   static inline std::function<void(const std::string&)> report;
 
  protected:
+  // Puts an adapter into the queue (once: again leaves one entry).
+  static void registerANE(ANEImp* adapter);
+
   bool _initialized = false;
 
  private:
-  static void registerANE(ANEImp* adapter);
   static void onInitTick(flash::events::Event& event);
 
   // The queue and its timer, never destroyed: adapters that go at exit leave it.

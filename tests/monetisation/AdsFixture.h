@@ -67,6 +67,7 @@ class AdsFixture : public ::testing::Test {
     c.launchAd = false;
     quillhaven::core::GameRemoteConfig::reset();
     quillhaven::core::GameManager::clock = [] { return 1.7e12; };
+    reported.clear();
     quillhaven::core::ane::ANEImp::report = [this](const std::string& line) { reported.push_back(line); };
     quillhaven::core::ane::AdmobAdManager_zar::random = [] { return 0.5; };
     quillhaven::core::installAds();
