@@ -30,12 +30,11 @@ bool contains(const std::vector<std::string>& list, const std::string& s) {
 }  // namespace
 
 flash::ClassInfo& GameAdManager::classInfo() {
-  static flash::ClassInfo ci =
-      flash::ClassBuilder<GameAdManager>("com.quillhaven.core.ad::GameAdManager",
-                                         &flash::events::EventDispatcher::classInfo())
-          .prop("available", &GameAdManager::available, &GameAdManager::setAvailable)
-          .prop("lastShowTime", &GameAdManager::lastShowTime)
-          .build();
+  static flash::ClassInfo ci = flash::ClassBuilder<GameAdManager>("com.quillhaven.core.ad::GameAdManager",
+                                                                  &flash::events::EventDispatcher::classInfo())
+                                   .prop("available", &GameAdManager::available, &GameAdManager::setAvailable)
+                                   .prop("lastShowTime", &GameAdManager::lastShowTime)
+                                   .build();
   return ci;
 }
 
@@ -47,7 +46,8 @@ std::shared_ptr<GameAdManager> GameAdManager::instance() {
 void GameAdManager::reset() { _instance.reset(); }
 
 GameAdManager::~GameAdManager() {
-  for (auto& ad : _interstitialAds) ad->dispatcher().removeEventListener(AD_READY, Listener(this, &GameAdManager::onAdReady));
+  for (auto& ad : _interstitialAds)
+    ad->dispatcher().removeEventListener(AD_READY, Listener(this, &GameAdManager::onAdReady));
   for (auto& ad : _videoAds)
     ad->dispatcher().removeEventListener(Event::COMPLETE, Listener(this, &GameAdManager::onVideoAdComplete));
 }

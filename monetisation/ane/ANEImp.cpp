@@ -33,10 +33,10 @@ std::shared_ptr<flash::utils::Timer>& ANEImp::initTimer() {
 }
 
 flash::ClassInfo& ANEImp::classInfo() {
-  static flash::ClassInfo ci = flash::ClassBuilder<ANEImp>("com.quillhaven.core.ane::ANEImp",
-                                                           &flash::events::EventDispatcher::classInfo())
-                                   .prop("initialized", &ANEImp::initialized)
-                                   .build();
+  static flash::ClassInfo ci =
+      flash::ClassBuilder<ANEImp>("com.quillhaven.core.ane::ANEImp", &flash::events::EventDispatcher::classInfo())
+          .prop("initialized", &ANEImp::initialized)
+          .build();
   return ci;
 }
 

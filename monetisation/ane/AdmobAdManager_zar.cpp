@@ -64,7 +64,8 @@ AdmobAdManager_zar::AdmobAdManager_zar() : ANEImp(0) {}
 
 AdmobAdManager_zar::~AdmobAdManager_zar() {
   if (!listening_) return;
-  for (const char* type : kInterstitialEvents) AdMob::removeEventListener(type, Listener(this, &AdmobAdManager_zar::onAdMobEvent));
+  for (const char* type : kInterstitialEvents)
+    AdMob::removeEventListener(type, Listener(this, &AdmobAdManager_zar::onAdMobEvent));
   AdMob::removeEventListener(AdMobErrorEvent::FAILED_TO_RECEIVE_AD, Listener(this, &AdmobAdManager_zar::onAdMobError));
 }
 
@@ -87,7 +88,8 @@ void AdmobAdManager_zar::init() {
       if (auto id = idElement(ids, 1)) bannerId = id;
     }
     AdMob::init(bannerId ? Value(*bannerId) : Value::null(), Value::null());
-    for (const char* type : kInterstitialEvents) AdMob::addEventListener(type, Listener(this, &AdmobAdManager_zar::onAdMobEvent));
+    for (const char* type : kInterstitialEvents)
+      AdMob::addEventListener(type, Listener(this, &AdmobAdManager_zar::onAdMobEvent));
     AdMob::addEventListener(AdMobErrorEvent::FAILED_TO_RECEIVE_AD, Listener(this, &AdmobAdManager_zar::onAdMobError));
     listening_ = true;
     if (!adUnitId.empty()) cacheAd();

@@ -6,10 +6,10 @@
 namespace quillhaven::core::ane {
 
 flash::ClassInfo& ChartboostVideoAdManager_official::classInfo() {
-  static flash::ClassInfo ci = flash::ClassBuilder<ChartboostVideoAdManager_official>(
-                                   "com.quillhaven.core.ane::ChartboostVideoAdManager_official",
-                                   &ChartboostAdManager_official::classInfo())
-                                   .build();
+  static flash::ClassInfo ci =
+      flash::ClassBuilder<ChartboostVideoAdManager_official>(
+          "com.quillhaven.core.ane::ChartboostVideoAdManager_official", &ChartboostAdManager_official::classInfo())
+          .build();
   return ci;
 }
 

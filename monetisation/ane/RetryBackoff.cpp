@@ -5,8 +5,7 @@
 
 namespace quillhaven::core::ane {
 
-RetryBackoff::RetryBackoff(double firstMs, double baseMs, double capMs)
-    : first_(firstMs), base_(baseMs), cap_(capMs) {}
+RetryBackoff::RetryBackoff(double firstMs, double baseMs, double capMs) : first_(firstMs), base_(baseMs), cap_(capMs) {}
 
 double RetryBackoff::nextDelay() {
   ++failures_;

@@ -30,10 +30,9 @@ State& state() {
 flash::events::EventPtr AdMobEvent::clone() const { return std::make_shared<AdMobEvent>(type(), isInterstitial); }
 
 flash::ClassInfo& AdMobEvent::classInfo() {
-  static flash::ClassInfo ci =
-      flash::ClassBuilder<AdMobEvent>("native.admob::AdMobEvent", &Event::classInfo())
-          .field("isInterstitial", &AdMobEvent::isInterstitial)
-          .build();
+  static flash::ClassInfo ci = flash::ClassBuilder<AdMobEvent>("native.admob::AdMobEvent", &Event::classInfo())
+                                   .field("isInterstitial", &AdMobEvent::isInterstitial)
+                                   .build();
   return ci;
 }
 
@@ -99,7 +98,8 @@ void AdMob::showPendingInterstitial() { context().call("showPendingInterstitial"
 
 void AdMob::showAd(const std::string& adType, const std::string& horizontalAlign, const std::string& verticalAlign,
                    double xOffset, double yOffset) {
-  context().call("showAd", {Value(adType), Value(horizontalAlign), Value(verticalAlign), Value(xOffset), Value(yOffset)});
+  context().call("showAd",
+                 {Value(adType), Value(horizontalAlign), Value(verticalAlign), Value(xOffset), Value(yOffset)});
 }
 
 void AdMob::setVisibility(bool visible) { context().call("setVisibility", {Value(visible)}); }

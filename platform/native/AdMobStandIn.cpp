@@ -28,9 +28,9 @@ void AdMobStandIn::takeDown() {
 Value AdMobStandIn::call(flash::external::ExtensionContext& context, const std::string& name,
                          const flash::ValueList& args) {
   auto arg = [&](size_t i) { return i < args.size() ? args[i] : Value(); };
-  static const char* const kFunctions[] = {"isSupported",  "init",       "loadInterstitial", "isInterstitialReady",
-                                           "showPendingInterstitial", "showAd", "setVisibility", "refreshAd",
-                                           "destroyAd"};
+  static const char* const kFunctions[] = {
+      "isSupported",   "init",      "loadInterstitial", "isInterstitialReady", "showPendingInterstitial", "showAd",
+      "setVisibility", "refreshAd", "destroyAd"};
   bool known = false;
   for (const char* f : kFunctions) known = known || name == f;
   if (!known) noSuchFunction(name);

@@ -21,8 +21,8 @@ using flash::text::TextFormat;
 
 namespace {
 
-constexpr uint32_t kInk = 0x2B2118;       // outlines and dark text
-constexpr uint32_t kPaper = 0xFAF7F0;     // the card's body
+constexpr uint32_t kInk = 0x2B2118;        // outlines and dark text
+constexpr uint32_t kPaper = 0xFAF7F0;      // the card's body
 constexpr uint32_t kTagYellow = 0xF2C94C;  // the "Ad" tag
 constexpr const char* kFont = "DejaVu Sans";
 
@@ -64,13 +64,12 @@ std::shared_ptr<Sprite> adTag(double x, double y, double h) {
 }  // namespace
 
 flash::ClassInfo& AdOverlay::classInfo() {
-  static flash::ClassInfo ci =
-      flash::ClassBuilder<AdOverlay>("native::AdOverlay", &Sprite::classInfo())
-          .prop("network", &AdOverlay::network)
-          .prop("kind", &AdOverlay::kind)
-          .prop("detail", &AdOverlay::detail)
-          .prop("shown", &AdOverlay::shown)
-          .build();
+  static flash::ClassInfo ci = flash::ClassBuilder<AdOverlay>("native::AdOverlay", &Sprite::classInfo())
+                                   .prop("network", &AdOverlay::network)
+                                   .prop("kind", &AdOverlay::kind)
+                                   .prop("detail", &AdOverlay::detail)
+                                   .prop("shown", &AdOverlay::shown)
+                                   .build();
   return ci;
 }
 

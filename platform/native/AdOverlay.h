@@ -44,8 +44,8 @@ class AdOverlay : public flash::display::Sprite {
   // "CENTER" or "RIGHT", `vAlign` "TOP" or "BOTTOM"; the offsets, in points,
   // move it from there.
   static std::shared_ptr<AdOverlay> banner(const std::string& network, double widthPt, double heightPt,
-                                           const std::string& hAlign, const std::string& vAlign, double xPt,
-                                           double yPt, const std::string& detail);
+                                           const std::string& hAlign, const std::string& vAlign, double xPt, double yPt,
+                                           const std::string& detail);
 
   AdOverlay(std::string network, std::string kind, std::string detail, bool isBanner);
   ~AdOverlay() override;

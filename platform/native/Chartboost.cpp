@@ -27,23 +27,23 @@ State& state() {
 }  // namespace
 
 flash::ClassInfo& CBLoadError::classInfo() {
-  static flash::ClassInfo ci = flash::ClassBuilder<CBLoadError>("native.chartboost::CBLoadError",
-                                                                &flash::ScriptObject::classInfo())
-                                   .field("code", &CBLoadError::code)
-                                   .build();
+  static flash::ClassInfo ci =
+      flash::ClassBuilder<CBLoadError>("native.chartboost::CBLoadError", &flash::ScriptObject::classInfo())
+          .field("code", &CBLoadError::code)
+          .build();
   return ci;
 }
 
 flash::ClassInfo& Chartboost::classInfo() {
-  static flash::ClassInfo ci = flash::ClassBuilder<Chartboost>("native.chartboost::Chartboost",
-                                                               &flash::events::EventDispatcher::classInfo())
-                                   .method("isSupported", &Chartboost::isSupported)
-                                   .method("startWith", &Chartboost::startWith)
-                                   .method("setAutoCacheAds", &Chartboost::setAutoCacheAds)
-                                   .method("hasInterstitial", &Chartboost::hasInterstitial)
-                                   .method("cacheInterstitial", &Chartboost::cacheInterstitial)
-                                   .method("showInterstitial", &Chartboost::showInterstitial)
-                                   .build();
+  static flash::ClassInfo ci =
+      flash::ClassBuilder<Chartboost>("native.chartboost::Chartboost", &flash::events::EventDispatcher::classInfo())
+          .method("isSupported", &Chartboost::isSupported)
+          .method("startWith", &Chartboost::startWith)
+          .method("setAutoCacheAds", &Chartboost::setAutoCacheAds)
+          .method("hasInterstitial", &Chartboost::hasInterstitial)
+          .method("cacheInterstitial", &Chartboost::cacheInterstitial)
+          .method("showInterstitial", &Chartboost::showInterstitial)
+          .build();
   return ci;
 }
 

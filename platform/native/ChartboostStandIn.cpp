@@ -79,7 +79,8 @@ void ChartboostStandIn::show(const std::string& location) {
   l.card->onClick = [this, location] { close(location, true); };
   l.card->show();
   send(*c, ChartboostEvent::DID_DISPLAY_INTERSTITIAL, location);
-  if (settings().dismissMs > 0) l.dismissPending = after(settings().dismissMs, [this, location] { close(location, false); });
+  if (settings().dismissMs > 0)
+    l.dismissPending = after(settings().dismissMs, [this, location] { close(location, false); });
   if (settings().clickMs) l.clickPending = after(*settings().clickMs, [this, location] { close(location, true); });
 }
 

@@ -16,26 +16,8 @@
 //
 // Without settings every extension is unsupported: this desktop has no ad
 // network. Tests set a mode in code (set, setMode); a person trying the
-// program gives a settings file (--extensions FILE), one JSON object keyed
-// by extension id:
-//
-//   {"admob": {"mode": "scripted", "fillMs": 800, "dismissMs": 3000},
-//    "chartboost": {"mode": "absent"}}
-//
-//   mode       "absent", "unsupported" or "scripted" (required)
-//   fillMs     ms from a request to its answer (default 1000)
-//   fail       true: every request fails (default false)
-//   failFirst  the first N requests fail, later ones fill (default 0)
-//   dismissMs  a shown ad goes away by itself after this many ms
-//              (default 0: it stays until it is closed or clicked)
-//   clickMs    a shown ad is clicked by itself this many ms after it shows
-//              (default: never)
-//
-// The keys after "mode" belong to the ad extensions (kAdExtensions); the
-// others take "mode" alone. Times are numbers from 0 to kMaxMs, failFirst a
-// whole number from 0 to kMaxCount. Anything else (text that is not JSON or
-// not an object, an unknown extension or key, a wrong type, a number out of
-// range, a key given twice) is refused, and the message says where.
+// program gives a settings file (--extensions FILE; ExtensionSettings says
+// what it holds).
 //
 // The log: every call into a native half and every event it sends becomes
 // one JSON line of "extensions.jsonl" in the data folder, also kept in
@@ -57,14 +39,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/Value.h"
+#include "platform/native/ExtensionSettings.h"
 
 namespace native {
 
@@ -72,39 +54,17 @@ class NativeExtension;
 
 class NativeExtensions {
  public:
-  enum class Mode { Absent, Unsupported, Scripted };
+  using Settings = ExtensionSettings;
+  using Mode = ExtensionSettings::Mode;
 
-  // What a stand-in does (see the keys above).
-  struct Settings {
-    Mode mode = Mode::Unsupported;
-    double fillMs = 1000;
-    bool fail = false;
-    int failFirst = 0;
-    double dismissMs = 0;
-    std::optional<double> clickMs;
-    bool operator==(const Settings&) const = default;
-  };
-
-  static constexpr double kMaxMs = 86400000;
-  static constexpr int kMaxCount = 1000000;
   static constexpr size_t kMaxKeptLines = 4096;
   static constexpr const char* kLogFileName = "extensions.jsonl";
-  // Every extension id the settings may name, and those that take the ad keys.
-  static const std::vector<std::string>& knownExtensions();
-  static const std::vector<std::string>& adExtensions();
-
-  static const char* modeName(Mode mode);
 
   // ---- settings ----
 
-  // Reads a settings document. False, with `error` saying what is wrong and
-  // where (e.g. "admob: fillMs: a number of ms from 0 to 86400000"), when it
-  // is not one; `out` is then left alone. Extensions the document does not
-  // name are not in `out`.
-  static bool parseSettings(std::string_view text, std::map<std::string, Settings>& out, std::string& error);
   // Reads the settings file at `path` and uses what it names (the others
   // keep their settings). False, with `error` starting "PATH: ", when the file
-  // cannot be read or parseSettings refuses it; nothing changes then.
+  // cannot be read or ExtensionSettings::parse refuses it; nothing changes then.
   static bool useSettingsFile(const std::string& path, std::string& error);
 
   // The settings of `id` from now on (a native half made before keeps its own).

@@ -143,8 +143,8 @@ TEST(ExtensionsOption, AMalformedFileStopsTheProgramNamingIt) {
   const char* badArgs[] = {"mossgate", "--extensions", badArg.c_str()};
   EXPECT_FALSE(mossgate::app::parseOptions(3, badArgs, code, out, err));
   EXPECT_EQ(code, 2);
-  EXPECT_EQ(err.str(), "mossgate: " + badArg +
-                           ": admob: fillMs: must be a number of ms from 0 to 86400000 (it is \"soon\")\n");
+  EXPECT_EQ(err.str(),
+            "mossgate: " + badArg + ": admob: fillMs: must be a number of ms from 0 to 86400000 (it is \"soon\")\n");
   const char* goodArgs[] = {"mossgate", "--extensions", goodArg.c_str()};
   auto options = mossgate::app::parseOptions(3, goodArgs, code, out, err);
   ASSERT_TRUE(options);

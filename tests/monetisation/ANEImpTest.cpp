@@ -16,7 +16,8 @@ namespace {
 // Records when the queue started it.
 class Adapter : public ANEImp {
  public:
-  Adapter(std::string name, int delay, std::vector<std::string>& log) : ANEImp(delay), name_(std::move(name)), log_(log) {}
+  Adapter(std::string name, int delay, std::vector<std::string>& log)
+      : ANEImp(delay), name_(std::move(name)), log_(log) {}
   void init() override {
     _initialized = true;
     log_.push_back(name_ + "@" + std::to_string(flash::utils::getTimer()));

@@ -58,7 +58,9 @@ TEST_F(AdmobAdapterTest, EachModeOfTheExtension) {
     EXPECT_EQ(AdmobBannerAdManager_zar::exists() && banner().initialized(), c.bannerStarted) << c.what;
     EXPECT_EQ(shown(native::AdOverlay::BANNER_NAME) != nullptr, c.bannerShown) << c.what;
     ASSERT_EQ(!reported.empty(), c.reported) << c.what;
-    if (c.reported) EXPECT_NE(reported[0].find("ADMOB init: ReferenceError"), std::string::npos) << reported[0];
+    if (c.reported) {
+      EXPECT_NE(reported[0].find("ADMOB init: ReferenceError"), std::string::npos) << reported[0];
+    }
     interstitial().showAd();
     EXPECT_EQ(hits("Game_AdmobShow").size(), c.ready ? 1u : 0u) << c.what;
   }
@@ -110,7 +112,8 @@ TEST_F(AdmobAdapterTest, AShownAdSwitchesTheBannerOffAndTheNextLoadFollows5000Ms
   EXPECT_EQ(ready, 1) << "the banner's ad is not an interstitial";
   ASSERT_TRUE(shown(native::AdOverlay::BANNER_NAME));
   interstitial().showAd();
-  EXPECT_EQ(hits("Game_AdmobShow"), List{"UA-GAME /Game_AdmobShow/gameId=test.game&id=admob-interstitial&publisher=pub"});
+  EXPECT_EQ(hits("Game_AdmobShow"),
+            List{"UA-GAME /Game_AdmobShow/gameId=test.game&id=admob-interstitial&publisher=pub"});
   advance(1);
   EXPECT_FALSE(banner().available());
   EXPECT_FALSE(shown(native::AdOverlay::BANNER_NAME)) << "no banner over the interstitial";

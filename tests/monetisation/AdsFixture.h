@@ -97,8 +97,7 @@ class AdsFixture : public ::testing::Test {
   static double now() { return flash::runtime::Player::instance().now(); }
 
   // The extension `id` scripted: fills `fillMs` after a request.
-  static void scripted(const std::string& id, double fillMs = 1000,
-                       const std::function<void(Settings&)>& change = {}) {
+  static void scripted(const std::string& id, double fillMs = 1000, const std::function<void(Settings&)>& change = {}) {
     Settings s;
     s.mode = Mode::Scripted;
     s.fillMs = fillMs;

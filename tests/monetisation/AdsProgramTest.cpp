@@ -76,16 +76,16 @@ TEST_F(AdsProgram, LaunchAdTapPacingAndSpacingInAHeadlessRun) {
       "wait 13000\n"
       "command PLUMWICK_SHOW_INTERSTITIAL_AD\n"
       "expect stage.adOverlay.kind interstitial\n"
-      "shot " + (work / "interstitial.png").string() + "\n";
+      "shot " +
+      (work / "interstitial.png").string() + "\n";
   std::ofstream(work / "ads.replay") << replay;
 
   const fs::path data = work / "data", out = work / "out.txt", err = work / "err.txt";
-  const std::string command = std::string("'") + MOSSGATE_BINARY + "' --headless --device iphone5 --replay '" +
-                              (work / "ads.replay").string() + "' --data-dir '" + data.string() +
-                              "' --config-record '" + (work / "record.bin").string() + "' --remote-config '" +
-                              server->url("/config/game_en.xml") + "' --extensions '" +
-                              (work / "extensions.json").string() + "' >'" + out.string() + "' 2>'" + err.string() +
-                              "'";
+  const std::string command =
+      std::string("'") + MOSSGATE_BINARY + "' --headless --device iphone5 --replay '" + (work / "ads.replay").string() +
+      "' --data-dir '" + data.string() + "' --config-record '" + (work / "record.bin").string() +
+      "' --remote-config '" + server->url("/config/game_en.xml") + "' --extensions '" +
+      (work / "extensions.json").string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << readAll(out) << readAll(err);

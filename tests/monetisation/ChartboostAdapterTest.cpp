@@ -58,7 +58,9 @@ TEST_F(ChartboostAdapterTest, EachModeOfTheExtension) {
     EXPECT_EQ(calls("chartboost", "startWith").size(), c.startCalls) << c.what << ": started once for both";
     // A missing extension is said, not swallowed without a word.
     ASSERT_EQ(!reported.empty(), c.reported) << c.what << ": " << (reported.empty() ? "" : reported[0]);
-    if (c.reported) EXPECT_NE(reported[0].find("CHARTBOOST init: ReferenceError"), std::string::npos) << reported[0];
+    if (c.reported) {
+      EXPECT_NE(reported[0].find("CHARTBOOST init: ReferenceError"), std::string::npos) << reported[0];
+    }
     interstitial().showAd();
     EXPECT_EQ(calls("chartboost", "showInterstitial").size(), c.ready ? 1u : 0u) << c.what;
   }
@@ -67,7 +69,8 @@ TEST_F(ChartboostAdapterTest, EachModeOfTheExtension) {
 TEST_F(ChartboostAdapterTest, EachAdapterActsOnItsOwnLocation) {
   scripted("chartboost", 500);
   start();
-  EXPECT_EQ(hits("Game_ChartboostAdInit"), List{"UA-GAME /Game_ChartboostAdInit/gameId=test.game&id=cb-app&publisher=pub"});
+  EXPECT_EQ(hits("Game_ChartboostAdInit"),
+            List{"UA-GAME /Game_ChartboostAdInit/gameId=test.game&id=cb-app&publisher=pub"});
   advance(500);
   EXPECT_EQ(readyDefault, 1);
   EXPECT_EQ(readyMainMenu, 1);
@@ -76,7 +79,8 @@ TEST_F(ChartboostAdapterTest, EachAdapterActsOnItsOwnLocation) {
   advance(1);
   EXPECT_FALSE(AdmobBannerAdManager_zar::instance()->available()) << "the banner is off under the ad";
   // The video adapter did not start the extension: its analytics carry no id.
-  EXPECT_EQ(hits("Game_ChartboostAdShow"), List{"UA-GAME /Game_ChartboostAdShow/gameId=test.game&id=null&publisher=pub"});
+  EXPECT_EQ(hits("Game_ChartboostAdShow"),
+            List{"UA-GAME /Game_ChartboostAdShow/gameId=test.game&id=null&publisher=pub"});
   EXPECT_FALSE(video().isReady());
   EXPECT_TRUE(interstitial().isReady());
 
@@ -103,7 +107,8 @@ TEST_F(ChartboostAdapterTest, EachAdapterActsOnItsOwnLocation) {
   card = std::dynamic_pointer_cast<native::AdOverlay>(layer->getChildByName(native::AdOverlay::CARD_NAME));
   card->onClick();
   advance(1);
-  EXPECT_EQ(hits("Game_ChartboostAdClick"), List{"UA-GAME /Game_ChartboostAdClick/gameId=test.game&id=cb-app&publisher=pub"});
+  EXPECT_EQ(hits("Game_ChartboostAdClick"),
+            List{"UA-GAME /Game_ChartboostAdClick/gameId=test.game&id=cb-app&publisher=pub"});
 }
 
 TEST_F(ChartboostAdapterTest, AFailingNetworkIsAskedAgainLessAndLessOftenUpToOnceAMinute) {

@@ -108,9 +108,8 @@ TEST_F(GameAdManagerTest, AnInterstitialWalksTheOrdersPastAdaptersThatAreNotRead
   manager().showInterstitialAd();
   EXPECT_EQ(shownBy("chartboost"), 1u);
   EXPECT_EQ(house->shows, 0);
-  EXPECT_EQ(hits("Game_ShowAd"),
-            (List{"UA-GAME /Game_ShowAd/adType=CHARTBOOST&gameId=test.game&publisher=pub",
-                  "UA-SHELL /Game_ShowAd/adType=CHARTBOOST&gameId=test.game&publisher=pub"}));
+  EXPECT_EQ(hits("Game_ShowAd"), (List{"UA-GAME /Game_ShowAd/adType=CHARTBOOST&gameId=test.game&publisher=pub",
+                                       "UA-SHELL /Game_ShowAd/adType=CHARTBOOST&gameId=test.game&publisher=pub"}));
 
   // Nothing of a network ready: the house ad, the last fallback.
   house->ready = true;

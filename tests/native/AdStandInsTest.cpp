@@ -99,9 +99,10 @@ class AdStandIns : public ::testing::Test {
       AdMob::addEventListener(type, record);
   }
   void listenToChartboost(Chartboost& cb) {
-    for (const char* type : {ChartboostEvent::DID_CACHE_INTERSTITIAL, ChartboostEvent::DID_CLICK_INTERSTITIAL,
-                             ChartboostEvent::DID_CLOSE_INTERSTITIAL, ChartboostEvent::DID_DISMISS_INTERSTITIAL,
-                             ChartboostEvent::DID_FAIL_TO_LOAD_INTERSTITIAL, ChartboostEvent::DID_DISPLAY_INTERSTITIAL}) {
+    for (const char* type :
+         {ChartboostEvent::DID_CACHE_INTERSTITIAL, ChartboostEvent::DID_CLICK_INTERSTITIAL,
+          ChartboostEvent::DID_CLOSE_INTERSTITIAL, ChartboostEvent::DID_DISMISS_INTERSTITIAL,
+          ChartboostEvent::DID_FAIL_TO_LOAD_INTERSTITIAL, ChartboostEvent::DID_DISPLAY_INTERSTITIAL}) {
       const std::string t = type;
       cb.addDelegateEvent(t, [this, t](const std::string& location, const Value& error) {
         heard.push_back(t + ":" + location + (error.isObject() ? "+error" : ""));
@@ -217,7 +218,11 @@ TEST_F(AdStandIns, AShownAdGoesByItselfOrIsClicked) {
   } cases[] = {
       {"dismissMs", 3000, std::nullopt, false, 3000, {"onScreenDismissed:interstitial"}},
       {"clickMs", 0, 500, false, 500, {"onLeaveApplication:interstitial", "onScreenDismissed:interstitial"}},
-      {"the player taps the ad", 0, std::nullopt, true, 1,
+      {"the player taps the ad",
+       0,
+       std::nullopt,
+       true,
+       1,
        {"onLeaveApplication:interstitial", "onScreenDismissed:interstitial"}},
   };
   for (const auto& c : cases) {
@@ -234,7 +239,9 @@ TEST_F(AdStandIns, AShownAdGoesByItselfOrIsClicked) {
     take();
     if (c.tapTheAd) tapAt(350, 240);
     advance(c.after - 1);
-    if (!c.tapTheAd) EXPECT_TRUE(shown(AdOverlay::CARD_NAME)) << c.what << ": not before its time";
+    if (!c.tapTheAd) {
+      EXPECT_TRUE(shown(AdOverlay::CARD_NAME)) << c.what << ": not before its time";
+    }
     advance(1);
     EXPECT_FALSE(shown(AdOverlay::CARD_NAME)) << c.what;
     EXPECT_EQ(take(), c.heard) << c.what;
@@ -317,8 +324,8 @@ TEST_F(AdStandIns, ChartboostAnswersEachLocationOnItsOwn) {
   cb->showInterstitial(CBLocation::DEFAULT);
   tapAt(350, 200);  // on the ad
   advance(1);
-  EXPECT_EQ(take(), (List{"didDisplayInterstitial:Default", "didClickInterstitial:Default",
-                          "didDismissInterstitial:Default"}));
+  EXPECT_EQ(take(),
+            (List{"didDisplayInterstitial:Default", "didClickInterstitial:Default", "didDismissInterstitial:Default"}));
   cb->showInterstitial(CBLocation::DEFAULT);  // nothing cached (no automatic caching)
   advance(1000);
   EXPECT_EQ(take(), List{"didFailToLoadInterstitial:Default+error"});

@@ -52,11 +52,11 @@ class NativeExtensionsTest : public ::testing::Test {
 TEST_F(NativeExtensionsTest, SettingsReadEveryKeyAndLeaveDefaultsForTheRest) {
   std::map<std::string, NativeExtensions::Settings> read;
   std::string error;
-  ASSERT_TRUE(NativeExtensions::parseSettings(R"({
+  ASSERT_TRUE(native::ExtensionSettings::parse(R"({
       "admob": {"mode": "scripted", "fillMs": 800, "fail": false, "failFirst": 2, "dismissMs": 3000.5, "clickMs": 0},
       "chartboost": {"mode": "absent"},
       "purchase": {"mode": "unsupported"}})",
-                                              read, error))
+                                               read, error))
       << error;
   ASSERT_EQ(read.size(), 3u);
   NativeExtensions::Settings admob;
@@ -100,7 +100,7 @@ TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
   for (const auto& c : cases) {
     std::map<std::string, NativeExtensions::Settings> read = {{"kept", {}}};
     std::string error;
-    EXPECT_FALSE(NativeExtensions::parseSettings(c.text, read, error)) << c.text;
+    EXPECT_FALSE(native::ExtensionSettings::parse(c.text, read, error)) << c.text;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.text << "\n  error: " << error;
     EXPECT_EQ(read.size(), 1u) << "a refused document changes nothing: " << c.text;
   }
