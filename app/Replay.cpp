@@ -284,7 +284,9 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     c.json = std::string(trim(line.substr(t[1].end)));
     if (!c.json.empty()) {
       try {
-        (void)nlohmann::json::parse(c.json);
+        // Kept as text: each run makes fresh values from it.
+        const nlohmann::json checked = nlohmann::json::parse(c.json);
+        (void)checked;
       } catch (const std::exception& e) {
         std::string what = e.what();
         if (size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
