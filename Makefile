@@ -29,7 +29,8 @@ clean:
 	rm -rf $(BUILD_DIR)
 
 # libFuzzer builds of fuzz/*.cpp with clang and AddressSanitizer (not part of
-# `make test`). Run one with e.g. `build/fuzz/config_record_fuzz -max_total_time=60`.
+# `make test`). Run one with e.g. `build/fuzz/config_record_fuzz -max_total_time=60`;
+# seeds are in fuzz/corpus/NAME/ where there are some.
 FUZZ_DIR ?= $(BUILD_DIR)/fuzz
 FUZZ_CXX ?= clang++
 FUZZ_CXXFLAGS = -std=c++20 -g -O1 -I. -MMD -MP -DMOSSGATE_DEFAULT_TRACKING_ID='"UA-00000000-1"'
@@ -39,7 +40,8 @@ FUZZ_SOURCES_amf3_fuzz = $(FUZZ_RUNTIME_SOURCES)
 FUZZ_SOURCES_config_record_fuzz = $(FUZZ_RUNTIME_SOURCES) shell/GameConfig.cpp \
   platform/system/NativeApplication.cpp platform/system/ApplicationDescriptor.cpp \
   platform/events/EventDispatcher.cpp platform/events/Events.cpp
-FUZZERS = amf3_fuzz config_record_fuzz
+FUZZ_SOURCES_extensions_settings_fuzz = platform/native/ExtensionSettings.cpp
+FUZZERS = amf3_fuzz config_record_fuzz extensions_settings_fuzz
 
 fuzz: fuzz-deps
 	@$(MAKE) --no-print-directory $(addprefix $(FUZZ_DIR)/,$(FUZZERS))
