@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # CI builds with warnings as errors.
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps configure build play test bench clean fuzz fuzz-deps
+.PHONY: deps configure build play test bench clean checked-deps checked-configure sanitize fuzz
 
 deps:
 	@scripts/setup-deps
@@ -16,7 +16,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
+# Builds only the program (and what it is made of), then starts it.
+play: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target mossgate
 	$(BUILD_DIR)/mossgate $(ARGS)
 
 test: build
@@ -26,45 +28,32 @@ bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SAN_DIR)
 
-# libFuzzer builds of fuzz/*.cpp with clang and AddressSanitizer (not part of
-# `make test`). Run one with e.g. `build/fuzz/config_record_fuzz -max_total_time=60`;
-# seeds are in fuzz/corpus/NAME/ where there are some.
-FUZZ_DIR ?= $(BUILD_DIR)/fuzz
-FUZZ_CXX ?= clang++
-FUZZ_CXXFLAGS = -std=c++20 -g -O1 -I. -MMD -MP -DMOSSGATE_DEFAULT_TRACKING_ID='"UA-00000000-1"'
-FUZZ_RUNTIME_SOURCES = platform/core/Value.cpp platform/core/ScriptObject.cpp platform/core/Date.cpp \
-  platform/core/RegExp.cpp platform/core/StringUtil.cpp platform/utils/ByteArray.cpp platform/utils/AMF3.cpp
-FUZZ_SOURCES_amf3_fuzz = $(FUZZ_RUNTIME_SOURCES)
-FUZZ_SOURCES_config_record_fuzz = $(FUZZ_RUNTIME_SOURCES) shell/GameConfig.cpp \
-  platform/system/NativeApplication.cpp platform/system/ApplicationDescriptor.cpp \
-  platform/events/EventDispatcher.cpp platform/events/Events.cpp
-FUZZ_SOURCES_extensions_settings_fuzz = platform/native/ExtensionSettings.cpp
-FUZZERS = amf3_fuzz config_record_fuzz extensions_settings_fuzz
+# The checked build: clang with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (undefined behaviour stops the program; the
+# defaults are in tools/sanitizer/SanitizerDefaults.cpp), in its own
+# directory, holding the tests and the libFuzzer targets of fuzz/.
+SAN_DIR ?= $(BUILD_DIR)-san
+SAN_CXX ?= clang++
+# Seconds each fuzz target runs in `make fuzz`, and how many run at a time.
+FUZZ_TIME ?= 20
+FUZZ_JOBS ?= 1
 
-fuzz: fuzz-deps
-	@$(MAKE) --no-print-directory $(addprefix $(FUZZ_DIR)/,$(FUZZERS))
-	@echo "fuzzers: $(addprefix $(FUZZ_DIR)/,$(FUZZERS))"
+checked-deps:
+	@scripts/setup-deps checked
 
-# clang and its libFuzzer runtime, when missing.
-fuzz-deps:
-	@if ! command -v $(FUZZ_CXX) >/dev/null 2>&1 || \
-	    [ ! -e "$$($(FUZZ_CXX) -print-file-name=libclang_rt.fuzzer-$$(uname -m).a)" ]; then \
-	  echo "fuzz: installing clang libclang-rt-dev"; \
-	  SUDO=; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
-	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends clang libclang-rt-dev || \
-	  { $$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive \
-	    $$SUDO apt-get install -y --no-install-recommends clang libclang-rt-dev; }; \
-	fi
+checked-configure: checked-deps
+	@cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_CXX_COMPILER=$(SAN_CXX) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DMOSSGATE_FUZZ=ON -DMOSSGATE_WERROR=$(WERROR) >/dev/null
 
-$(FUZZ_DIR)/obj/%.o: %.cpp
-	@mkdir -p $(dir $@)
-	$(FUZZ_CXX) $(FUZZ_CXXFLAGS) -fsanitize=fuzzer-no-link,address -c $< -o $@
+# Every test, on the checked build (tests/app runs the checked program).
+sanitize: checked-configure
+	@cmake --build $(SAN_DIR) -j $(JOBS)
+	cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
-fuzz_objects = $(patsubst %.cpp,$(FUZZ_DIR)/obj/%.o,fuzz/$(1).cpp $(FUZZ_SOURCES_$(1)))
-.SECONDEXPANSION:
-$(addprefix $(FUZZ_DIR)/,$(FUZZERS)): $(FUZZ_DIR)/%: $$(call fuzz_objects,$$*)
-	$(FUZZ_CXX) -fsanitize=fuzzer,address $^ -lz -lpcre2-8 -o $@
-
--include $(shell find $(FUZZ_DIR)/obj -name '*.d' 2>/dev/null)
+# Each fuzz target for FUZZ_TIME seconds from its seeds (fuzz/corpus/NAME/);
+# fails on a finding. scripts/run-fuzzers says where the logs and findings are.
+fuzz: checked-configure
+	@cmake --build $(SAN_DIR) -j $(JOBS) --target fuzzers
+	@FUZZ_JOBS=$(FUZZ_JOBS) scripts/run-fuzzers $(SAN_DIR) $(FUZZ_TIME)

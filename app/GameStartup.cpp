@@ -1,18 +1,18 @@
 #include "app/GameStartup.h"
 
-#include <iostream>
-
 #include "app/DemoTimeline.h"
 #include "assets/Libraries.h"
 #include "game/MainTimeline.h"
 #include "game/clips/GameClips.h"
 #include "platform/display/SymbolRegistry.h"
 #include "platform/library/LibraryLoader.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/system/NativeApplication.h"
 #include "shell/GameConfig.h"
 #include "shell/GameRemoteConfig.h"
 #include "shell/ShellWiring.h"
+#include "shell/vorn/TextDebugFeed.h"
 
 namespace mossgate::app {
 
@@ -27,7 +27,9 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
   if (options.remoteConfig) {
     // In place of the record's address; what the download does goes to stderr.
     quillhaven::core::GameConfig::instance().remoteConfigUrl = *options.remoteConfig;
-    quillhaven::core::GameRemoteConfig::log = [](const std::string& line) { std::cerr << line << std::endl; };
+    quillhaven::core::GameRemoteConfig::log = [](const std::string& line) {
+      flash::runtime::RuntimeLog::write(flash::runtime::RuntimeLog::Level::Info, line);
+    };
   }
   quillhaven::core::installShell();
   flash::library::LibraryInfo info;
@@ -48,6 +50,7 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
   else
     root = std::make_shared<Mossgate_fla::MainTimeline>();
   player.setRoot(root);
+  if (options.debugPanel) vorn::debug::TextDebugFeed::start(player.stage());
 }
 
 }  // namespace mossgate::app

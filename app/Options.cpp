@@ -72,6 +72,7 @@ void addOptions(CLI::App& cli, Options& o) {
                  "each absent, unsupported or scripted (see assets/extensions/example.json)")
       ->type_name("FILE");
   cli.add_flag("--demo", o.demo, "Run the runtime's small demonstration movie instead of the game");
+  cli.add_flag("--debug-panel", o.debugPanel, "Show the debug text panel with the runtime's log over the game");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 //   mossgate [--headless] [--replay FILE] [--frames N] [--screenshot FILE.png]
 //            [--device NAME] [--lang CODE] [--fullscreen] [--data-dir DIR]
 //            [--config-record FILE] [--remote-config URL] [--extensions FILE] [--demo]
+//            [--debug-panel]
 // A new option is a field here and one line in addOptions().
 
 #include <iosfwd>
@@ -29,6 +30,7 @@ struct Options {
   std::optional<std::string> remoteConfig;  // the remote configuration's address instead of the record's
   std::optional<std::string> extensions;    // what the native extensions' stand-ins do (JSON)
   bool demo = false;                 // run the runtime's demonstration movie instead of the game
+  bool debugPanel = false;           // show the debug text panel with the runtime's log
 
   // No window: --headless, a replay or a screenshot.
   bool runsHeadless() const { return headless || replay.has_value() || screenshot.has_value(); }

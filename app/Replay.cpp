@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "platform/core/Json.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Stage.h"
+#include "platform/events/KeyboardEvent.h"
 #include "platform/runtime/Player.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/ui/Keyboard.h"
@@ -23,6 +25,9 @@ namespace mossgate::app {
 using flash::Value;
 using flash::display::DisplayObject;
 using flash::display::DisplayObjectContainer;
+using flash::events::Event;
+using flash::events::KeyboardEvent;
+using flash::events::Listener;
 using flash::runtime::Player;
 using Op = ReplayCommand::Op;
 
@@ -40,6 +45,8 @@ ReplayRunner::ShotWriter& shotWriter() {
 
 // Steps a drag takes from the first object to the second.
 constexpr int kDragSteps = 5;
+// The highest touch point a replay may name.
+constexpr int64_t kMaxTouchId = 1000;
 constexpr double kDefaultUntilMs = 30000;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -159,6 +166,8 @@ const std::map<std::string, std::string, std::less<>>& usages() {
       {"print", "print PATH"},
       {"shot", "shot FILE.png"},
       {"tilt", "tilt X Y Z"},
+      {"touch", "touch begin|move|end ID PATH | touch begin|move|end ID X Y"},
+      {"keys", "keys [+NAME|-NAME ...]"},
       {"command", "command NAME [JSON]"},
   };
   return u;
@@ -277,6 +286,31 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     if (auto e = point(); !e.empty()) return e;
     return number(2, c.z);
   }
+  if (verb == "touch") {
+    if (n != 3 && n != 4) return usage();
+    c.text = std::string(arg(0));
+    if (c.text != "begin" && c.text != "move" && c.text != "end") return usage();
+    int64_t id = 0;
+    if (!parseWholeNumber(arg(1), kMaxTouchId, id))
+      return "bad touch point " + quote(arg(1)) + " (a whole number from 0 to " + std::to_string(kMaxTouchId) + ")";
+    c.touchId = static_cast<int>(id);
+    if (n == 3) {
+      c.op = Op::Touch;
+      return path(2, c.path);
+    }
+    c.op = Op::TouchAt;
+    if (auto e = number(2, c.x); !e.empty()) return e;
+    return number(3, c.y);
+  }
+  if (verb == "keys") {
+    c.op = Op::Keys;
+    for (size_t i = 0; i < n; ++i) {
+      if (arg(i).size() < 2 || (arg(i)[0] != '+' && arg(i)[0] != '-'))
+        return "bad key event " + quote(arg(i)) + " (+NAME for a KEY_DOWN, -NAME for a KEY_UP)";
+      c.text += (i ? " " : "") + std::string(arg(i));
+    }
+    return {};
+  }
   if (verb == "command") {
     c.op = Op::Command;
     if (n < 1) return usage();
@@ -388,6 +422,9 @@ struct ReplayRunner::Exec {
     Value value;
     std::string why;
   };
+
+  // The key events that reached the stage since the last `keys`.
+  std::vector<std::string> keyEvents;
 
   static Player& player() { return Player::instance(); }
   static bool exited() { return player().exitRequested().has_value(); }
@@ -598,6 +635,27 @@ struct ReplayRunner::Exec {
       case Op::Tilt:
         flash::sensors::Accelerometer::setReading(c.x, c.y, c.z);
         break;
+      case Op::Touch:
+      case Op::TouchAt:
+        if (c.op == Op::Touch) {
+          if (int st = centreOf(c.path, x, y); st != kPassed) return st;
+        } else {
+          x = c.x;
+          y = c.y;
+        }
+        if (c.text == "begin") player().touchBegin(c.touchId, x, y);
+        if (c.text == "move") player().touchMove(c.touchId, x, y);
+        if (c.text == "end") player().touchEnd(c.touchId, x, y);
+        break;
+      case Op::Keys: {
+        std::string actual;
+        for (auto& k : keyEvents) actual += (actual.empty() ? "" : " ") + k;
+        keyEvents.clear();
+        if (actual != c.text)
+          return fail(kFailed, "keys failed\n  expected: " + (c.text.empty() ? "(none)" : c.text) +
+                                   "\n  actual:   " + (actual.empty() ? "(none)" : actual));
+        break;
+      }
       case Op::Command: {
         auto root = player().root();
         if (!root) return fail(kError, "command: there is no root on the stage");
@@ -614,8 +672,51 @@ struct ReplayRunner::Exec {
   }
 };
 
+namespace {
+// A key event as `keys` writes it.
+std::string keyToken(const KeyboardEvent& e, const flash::display::Stage* stage) {
+  std::string out = e.type() == KeyboardEvent::KEY_DOWN ? "+" : "-";
+  auto name = flash::ui::Keyboard::nameOf(e.keyCode);
+  out += name ? *name : "#" + std::to_string(e.keyCode);
+  const bool madeUp = e.charCode == e.keyCode && e.keyLocation == e.keyCode && e.bubbles() && e.cancelable() &&
+                      !e.ctrlKey && !e.altKey && !e.shiftKey;
+  if (!madeUp) {
+    out += "{char=" + std::to_string(e.charCode) + ",location=" + std::to_string(e.keyLocation);
+    if (e.ctrlKey) out += ",ctrl";
+    if (e.altKey) out += ",alt";
+    if (e.shiftKey) out += ",shift";
+    if (!e.bubbles()) out += ",nobubble";
+    if (!e.cancelable()) out += ",nocancel";
+    out += "}";
+  }
+  if (e.target() != stage)
+    if (auto* from = dynamic_cast<DisplayObject*>(e.target())) out += "@" + from->name();
+  return out;
+}
+
+// Listens for the key events that reach the stage while a script runs.
+struct KeyWatch {
+  std::shared_ptr<flash::display::Stage> stage;
+  Listener listener;
+  explicit KeyWatch(std::vector<std::string>& into) : stage(Player::instance().stage()) {
+    if (!stage) return;
+    const auto* raw = stage.get();
+    listener = Listener::fromFunction(
+        [&into, raw](Event& e) { into.push_back(keyToken(static_cast<KeyboardEvent&>(e), raw)); });
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, listener, false, std::numeric_limits<int32_t>::max());
+    stage->addEventListener(KeyboardEvent::KEY_UP, listener, false, std::numeric_limits<int32_t>::max());
+  }
+  ~KeyWatch() {
+    if (!stage) return;
+    stage->removeEventListener(KeyboardEvent::KEY_DOWN, listener);
+    stage->removeEventListener(KeyboardEvent::KEY_UP, listener);
+  }
+};
+}  // namespace
+
 int ReplayRunner::run(const ReplayScript& script) {
-  Exec exec{*this, script};
+  Exec exec{*this, script, nullptr, {}};
+  KeyWatch watch(exec.keyEvents);
   for (const ReplayCommand& c : script.commands()) {
     if (Exec::exited()) break;
     exec.cmd = &c;

@@ -25,6 +25,21 @@
 //                         current directory)
 //   tilt X Y Z            the device's acceleration in g from now on; the
 //                         accelerometer's next updates carry it
+//   touch begin|move|end ID PATH | touch begin|move|end ID X Y
+//                         one event of touch point ID (a whole number) at
+//                         the object's centre or a stage point; points held
+//                         at once make multi-touch (the first down is also
+//                         the mouse)
+//   keys [+NAME|-NAME ...]
+//                         the key events that reached the stage since the
+//                         run started or the last `keys`, in order: +NAME a
+//                         KEY_DOWN, -NAME a KEY_UP (NAME a Keyboard constant,
+//                         or #CODE). An event made up by the shell (char
+//                         code, key code and location all the key's code,
+//                         bubbling, cancellable, no modifier key) is written
+//                         so; any other adds {char=C,location=L,...}. One
+//                         that bubbled up from a display object adds @ and
+//                         that object's name: `keys +SPACE -SPACE +LEFT@LEFT`
 //   command NAME [JSON]   sends one command of the game-to-shell interface
 //                         as the game's clips do (the hidden method of the
 //                         root clip), with the JSON value as its parameters
@@ -81,7 +96,7 @@ namespace mossgate::app {
 struct ReplayCommand {
   enum class Op {
     Wait, Frames, Click, Press, Release, Move, Drag, ClickAt, PressAt, ReleaseAt, MoveAt, Tap, Key,
-    Expect, Until, Print, Shot, Tilt, Command
+    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys, Command
   };
   Op op = Op::Wait;
   int line = 0;
@@ -92,7 +107,10 @@ struct ReplayCommand {
   double ms = 0;       // wait, until
   int frames = 0;
   unsigned keyCode = 0;
-  std::string text;    // expect/until: the value; key: the name; shot: the file; command: the name
+  int touchId = 0;     // touch: the touch point
+  std::string text;    // expect/until: the value; key: the name; shot: the file;
+                       // touch: begin, move or end; keys: the events expected;
+                       // command: the name
   std::string json;    // command: the parameters as JSON text ("" for none)
 };
 

@@ -10,6 +10,7 @@
 #include "platform/backend/Renderer.h"
 #include "platform/backend/Window.h"
 #include "platform/runtime/Player.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "platform/system/DeviceProfile.h"
 #include "shell/GameConfig.h"
 
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
   if (!options) return status;
   // The configuration record is read at its first use; the game goes on
   // without what it could not read, but says so.
-  quillhaven::core::GameConfig::report = [](const std::string& line) { std::cerr << "mossgate: " << line << "\n"; };
+  quillhaven::core::GameConfig::report = [](const std::string& line) {
+    flash::runtime::RuntimeLog::write(flash::runtime::RuntimeLog::Level::Warning, "mossgate: " + line);
+  };
 
   // The device comes first: the game reads it from its first frame on.
   const auto profile = flash::system::DeviceProfile::named(options->device, options->lang);

@@ -15,11 +15,6 @@
 #include "platform/utils/ByteArray.h"
 #include "shell/GameConfig.h"
 
-// This program embeds no record of its own.
-namespace mossgate::assets {
-std::span<const uint8_t> configRecord() { return {}; }
-}  // namespace mossgate::assets
-
 using quillhaven::core::GameConfig;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

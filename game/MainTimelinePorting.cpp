@@ -1,10 +1,10 @@
 // The members the porting step adds to the main timeline: the start-up hook,
 // the stage watcher of the first 40 seconds, the UI hider and the link shim.
-#include <iostream>
 
 #include "game/MainTimeline.h"
 #include "platform/core/StringUtil.h"
 #include "platform/display/Stage.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "platform/utils/Scheduler.h"
 #include "shell/GameConfig.h"
 #include "shell/GameInfo.h"
@@ -36,8 +36,9 @@ std::string configuredScaleMode() {
   static bool warned = false;
   if (!warned) {
     warned = true;
-    std::cerr << "mossgate: the configuration names the scale mode \"" << mode
-              << "\", which the stage does not know; using exactFit\n";
+    flash::runtime::RuntimeLog::write(flash::runtime::RuntimeLog::Level::Warning,
+                                      "mossgate: the configuration names the scale mode \"" + mode +
+                                          "\", which the stage does not know; using exactFit");
   }
   return M::EXACT_FIT;
 }
@@ -62,12 +63,17 @@ void MainTimeline::onShellResourcesReady(Event&) {
 void MainTimeline::watchStageSettings(Event&) {
   auto s = stage();
   if (s) {
+    const std::string before = s->align();
     s->setAlign(GameConfig::instance().isTV ? flash::display::StageAlign::TOP : flash::display::StageAlign::TOP_LEFT);
+    // The key overlay is placed on the screen, so it follows the stage's
+    // alignment as well as its scale mode.
+    bool moved = s->align() != before;
     std::string mode = configuredScaleMode();
     if (s->scaleMode() != mode) {
       s->setScaleMode(mode);
-      if (gameManager && ShellStart::layoutKeys) ShellStart::layoutKeys();
+      moved = true;
     }
+    if (moved && gameManager && ShellStart::layoutKeys) ShellStart::layoutKeys();
   }
   if (flash::utils::getTimer() > kWatchMs)
     removeEventListener(Event::ENTER_FRAME, Listener(this, &MainTimeline::watchStageSettings));

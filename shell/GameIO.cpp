@@ -128,9 +128,7 @@ bool GameIO::saveBytes(const std::string& name, const ByteArray& data, bool) {
   try {
     auto file = File::applicationStorageDirectory()->resolvePath(name);
     flash::storage::writeFileAtomic(file->path(), data.bytes());
-#ifndef NDEBUG
     if (debugLine()) debugLine()("file:", file->nativePath());
-#endif
     return true;
   } catch (...) {
     return false;

@@ -28,8 +28,8 @@ class GameIO {
   // "TVR2014_" + key, with characters that could leave the folder encoded.
   static std::string itemName(const std::string& key);
 
-  // Where saveBytes reports the file it wrote (the debug text panel, in
-  // debug builds only).
+  // Where saveBytes reports the file it wrote ("file:" and its path; the
+  // shell writes it on the debug text panel).
   static void setDebugLine(std::function<void(const std::string&, const std::string&)> fn);
 };
 

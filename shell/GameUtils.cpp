@@ -235,25 +235,62 @@ void GameUtils::reset() {
 
 // ---- design-unit conversions ----
 
-double GameUtils::stageToScreenX(double x) {
-  return (GameInfo::marginX + x) / coveredStageWidth() * GameInfo::screenWidth();
+namespace {
+// Where the design area lies on the device's screen: screen pixels per stage
+// unit on each axis and the pixels left of and above it. Shown whole (show
+// all), the design leaves a letterbox beside it (the screen covers the
+// margins) or, when the width limits it, above and below; the stage's
+// alignment puts the letterbox on one side (left or top aligned: all of it
+// right of or below the design) or splits it.
+struct Placement {
+  double sx, sy, left, top;
+};
+
+double letterboxShare(const std::string& align, char first, char last) {
+  if (align.find(first) != std::string::npos) return 0;
+  if (align.find(last) != std::string::npos) return 1;
+  return 0.5;
 }
 
-double GameUtils::stageToScreenWidth(double w) { return w / coveredStageWidth() * GameInfo::screenWidth(); }
+Placement placement() {
+  const double w = GameInfo::screenWidth(), h = GameInfo::screenHeight();
+  Placement p{w / coveredStageWidth(), h / GameInfo::designHeight, 0, 0};
+  const auto& stage = GameInfo::stage;
+  if (stage && stage->scaleMode() == flash::display::StageScaleMode::SHOW_ALL && p.sx < p.sy) p.sy = p.sx;
+  const std::string align = stage ? stage->align() : std::string();
+  p.left = 2 * GameInfo::marginX * p.sx * letterboxShare(align, 'L', 'R');
+  p.top = (h - GameInfo::designHeight * p.sy) * letterboxShare(align, 'T', 'B');
+  return p;
+}
+}  // namespace
 
-double GameUtils::stageToScreenY(double y) { return y / GameInfo::designHeight * GameInfo::screenHeight(); }
+double GameUtils::stageToScreenX(double x) {
+  const Placement p = placement();
+  return x * p.sx + p.left;
+}
 
-double GameUtils::stageToScreenHeight(double h) { return h / GameInfo::designHeight * GameInfo::screenHeight(); }
+double GameUtils::stageToScreenWidth(double w) { return w * placement().sx; }
+
+double GameUtils::stageToScreenY(double y) {
+  const Placement p = placement();
+  return y * p.sy + p.top;
+}
+
+double GameUtils::stageToScreenHeight(double h) { return h * placement().sy; }
 
 double GameUtils::screenToStageX(double x) {
-  return coveredStageWidth() * (x / GameInfo::screenWidth()) - GameInfo::marginX;
+  const Placement p = placement();
+  return (x - p.left) / p.sx;
 }
 
-double GameUtils::screenToStageWidth(double w) { return w / GameInfo::screenWidth() * coveredStageWidth(); }
+double GameUtils::screenToStageWidth(double w) { return w / placement().sx; }
 
-double GameUtils::screenToStageY(double y) { return GameInfo::designHeight * y / GameInfo::screenHeight(); }
+double GameUtils::screenToStageY(double y) {
+  const Placement p = placement();
+  return (y - p.top) / p.sy;
+}
 
-double GameUtils::screenToStageHeight(double h) { return h / GameInfo::screenHeight() * GameInfo::designHeight; }
+double GameUtils::screenToStageHeight(double h) { return h / placement().sy; }
 
 void GameUtils::fitToScreen(flash::display::DisplayObject& target) {
   try {

@@ -17,8 +17,12 @@
 //
 // Conversions between screen pixels (the device's physical pixels) and
 // stage units (the coordinates of the stage content), from the factors in
-// GameInfo. The margin is horizontal only: with "showAll" the design area
-// is centred between two side margins of marginX stage units each.
+// GameInfo. With "showAll" the design area leaves a letterbox: beside it,
+// where the screen covers two side margins of marginX stage units, or,
+// when the width limits the design, above and below it. The stage's
+// alignment decides where the letterbox goes: a centred stage has half on
+// each side, a top-left one (the start-up hook's) all of it right of and
+// below the design.
 
 #include <functional>
 #include <memory>

@@ -7,10 +7,14 @@
 #include "monetisation/AdsWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/MovieClip.h"
+#include "shell/GameExternal.h"
+#include "shell/GameIO.h"
 #include "shell/GameManager.h"
 #include "shell/GameSystemManager.h"
 #include "shell/ShellStart.h"
+#include "shell/keyboard/GameKeyboard.h"
 #include "shell/ui/Loading.h"
+#include "shell/vorn/TextDebug.h"
 
 namespace quillhaven::core {
 
@@ -58,6 +62,11 @@ void installShell() {
   installRemoteConfig();
   installOpenApi();
   installProxies();
+  installInputEmulation();
+  keyboard::installKeyboard();
+  GameIO::setDebugLine([](const std::string& label, const std::string& path) {
+    vorn::debug::TextDebug::write({flash::Value(label), flash::Value(path)});
+  });
   installAds();
 }
 

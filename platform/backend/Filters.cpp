@@ -121,6 +121,13 @@ int filterReach(const filters::BitmapFilter& f, double scale) {
     int passes = blurPasses(g->quality);
     return std::max(blurRadius(g->blurX, scale), blurRadius(g->blurY, scale)) * passes + 1;
   }
+  if (auto* d = dynamic_cast<const filters::DropShadowFilter*>(&f)) {
+    if (d->inner) return 0;
+    int passes = blurPasses(d->quality);
+    const double offset = std::isfinite(d->distance) ? std::abs(d->distance * scale) : 0;
+    return std::max(blurRadius(d->blurX, scale), blurRadius(d->blurY, scale)) * passes + 1 +
+           int(std::ceil(std::min(offset, 4096.0)));
+  }
   if (auto* b = dynamic_cast<const filters::BlurFilter*>(&f)) {
     int passes = blurPasses(b->quality);
     return std::max(blurRadius(b->blurX, scale), blurRadius(b->blurY, scale)) * passes + 1;
@@ -134,23 +141,34 @@ inline uint32_t mul255(uint32_t a, uint32_t b) {
   return (t + (t >> 8)) >> 8;
 }
 
-void applyGlow(uint32_t* px, int w, int h, int stride, const filters::GlowFilter& g, double scale) {
+// A glow, or a shadow (a glow moved by dx, dy pixels).
+struct Shade {
+  uint32_t color;
+  double alpha, blurX, blurY, strength;
+  int quality;
+  bool inner, knockout, hideObject;
+  int dx = 0, dy = 0;
+};
+
+void applyShade(uint32_t* px, int w, int h, int stride, const Shade& g, double scale) {
   const size_t n = size_t(w) * h;
-  std::vector<uint8_t> a(n);
+  // Outside the image is empty: transparent for an outer glow, fully "outside" for an inner one.
+  const uint8_t edge = g.inner ? 255 : 0;
+  std::vector<uint8_t> a(n, edge);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      uint8_t srcA = px[size_t(y) * stride + x] >> 24;
+      const int sx = x - g.dx, sy = y - g.dy;
+      if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+      uint8_t srcA = px[size_t(sy) * stride + sx] >> 24;
       a[size_t(y) * w + x] = g.inner ? 255 - srcA : srcA;
     }
-  // Outside the image is empty: transparent for an outer glow, fully "outside" for an inner one.
-  boxBlurA8(a.data(), w, h, w, blurRadius(g.blurX, scale), blurRadius(g.blurY, scale), blurPasses(g.quality),
-            g.inner ? 255 : 0);
+  boxBlurA8(a.data(), w, h, w, blurRadius(g.blurX, scale), blurRadius(g.blurY, scale), blurPasses(g.quality), edge);
   // Blurred coverage to glow alpha: times the strength, capped, times the filter's alpha.
   uint8_t glowAlpha[256];
   const double strength = std::max(0.0, g.strength), alpha = std::clamp(g.alpha, 0.0, 1.0);
   for (int i = 0; i < 256; ++i) glowAlpha[i] = uint8_t(std::lround(std::min(1.0, i / 255.0 * strength) * alpha * 255));
   const uint32_t cr = (g.color >> 16) & 0xFF, cg = (g.color >> 8) & 0xFF, cb = g.color & 0xFF;
-  const uint32_t keep = g.knockout ? 0 : 255;
+  const uint32_t keep = g.knockout || g.hideObject ? 0 : 255;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint32_t& p = px[size_t(y) * stride + x];
@@ -160,8 +178,8 @@ void applyGlow(uint32_t* px, int w, int h, int stride, const filters::GlowFilter
       const uint32_t gc[3] = {cr, cg, cb};
       uint32_t out[3], oa;
       if (!g.inner) {
-        // Under the object; knocked out, only what lies outside it.
-        const uint32_t under = mul255(ga, 255 - sa);
+        // Under the object; knocked out, only what lies outside it; with the object hidden, all of it.
+        const uint32_t under = g.hideObject && !g.knockout ? ga : mul255(ga, 255 - sa);
         oa = mul255(keep, sa) + under;
         for (int c = 0; c < 3; ++c) out[c] = mul255(keep, s[c]) + mul255(gc[c], under);
       } else {
@@ -184,7 +202,16 @@ void applyFilter(cairo_surface_t* image, const filters::BitmapFilter& f, double 
   int stride = cairo_image_surface_get_stride(image) / 4;
   if (!px || w <= 0 || h <= 0) return;
   if (auto* g = dynamic_cast<const filters::GlowFilter*>(&f)) {
-    applyGlow(px, w, h, stride, *g, scale);
+    applyShade(px, w, h, stride,
+               {g->color, g->alpha, g->blurX, g->blurY, g->strength, g->quality, g->inner, g->knockout, false}, scale);
+  } else if (auto* d = dynamic_cast<const filters::DropShadowFilter*>(&f)) {
+    const double rad = d->angle * M_PI / 180, dist = std::isfinite(d->distance) ? d->distance * scale : 0;
+    Shade shade{d->color, d->alpha, d->blurX, d->blurY, d->strength, d->quality, d->inner, d->knockout, d->hideObject};
+    if (std::isfinite(rad)) {
+      shade.dx = int(std::lround(std::clamp(dist * std::cos(rad), -4096.0, 4096.0)));
+      shade.dy = int(std::lround(std::clamp(dist * std::sin(rad), -4096.0, 4096.0)));
+    }
+    applyShade(px, w, h, stride, shade, scale);
   } else if (auto* b = dynamic_cast<const filters::BlurFilter*>(&f)) {
     boxBlurARGB(px, w, h, stride, blurRadius(b->blurX, scale), blurRadius(b->blurY, scale), blurPasses(b->quality));
   }

@@ -584,12 +584,10 @@ void Renderer::renderStage(cairo_t* cr, display::Stage& stage, double pixelScale
   cairo_fill(cr);
 
   Matrix screen = stage.screenMatrix();
-  const bool noScale = stage.scaleMode() == display::StageScaleMode::NO_SCALE;
-  // Without scaling the whole screen is stage; otherwise the movie's area is,
-  // and what lies outside it stays behind the bars.
-  Rectangle area = noScale ? Rectangle{0, 0, sw, sh}
-                           : screen.transformRect({0, 0, stage.movieWidth(), stage.movieHeight()})
-                                 .intersection({0, 0, sw, sh});
+  // The whole screen is stage: where the movie is fitted whole (show all),
+  // the bars beside it have the stage's colour and show what lies there, as
+  // on the device (the shell places its keys at the screen's edges).
+  Rectangle area{0, 0, sw, sh};
   if (!area.isEmpty() && drawable(screen)) {
     cairo_rectangle(cr, area.x, area.y, area.width, area.height);
     cairo_clip(cr);

@@ -48,7 +48,8 @@ void ShapeCache::trim() {
     // What the frame in progress drew stays, even over budget.
     if (bytes_ <= budget_ || used >= frame_) break;
     auto& list = entries_[id].bitmaps;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Bitmap& b) { return b.key == key; });
+    const Key& wanted = key;
+    auto it = std::find_if(list.begin(), list.end(), [&](const Bitmap& b) { return b.key == wanted; });
     cairo_surface_destroy(it->surface);
     bytes_ -= it->bytes;
     --count_;

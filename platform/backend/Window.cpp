@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -224,11 +225,21 @@ class WindowRun {
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touches come as touches
+        if (touches_.count(kMouseFinger)) {
+          touchPoint(kMouseFinger, SDL_FINGERMOTION, e.motion.x, e.motion.y);
+          break;
+        }
         pointer(e.motion.x, e.motion.y, [this](geom::Point p) { player_.mouseMove(p.x, p.y); });
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        // On a device with a touch screen the mouse button is a finger.
+        if (o_.profile.maxTouchPoints > 0) {
+          touchPoint(kMouseFinger, e.type == SDL_MOUSEBUTTONDOWN ? SDL_FINGERDOWN : SDL_FINGERUP, e.button.x,
+                     e.button.y);
+          break;
+        }
         pointer(e.button.x, e.button.y, [&](geom::Point p) {
           if (e.type == SDL_MOUSEBUTTONDOWN)
             player_.mouseDown(p.x, p.y);
@@ -298,20 +309,26 @@ class WindowRun {
   void finger(const SDL_TouchFingerEvent& t, Uint32 type) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    auto it = touches_.find(t.fingerId);
+    touchPoint(t.fingerId, type, t.x * w, t.y * h);
+  }
+
+  // A finger (or the mouse standing in for one) at a window point: the
+  // runtime's touch point numbers are the smallest free ones.
+  void touchPoint(SDL_FingerID finger, Uint32 type, double x, double y) {
+    auto it = touches_.find(finger);
     if (it == touches_.end()) {
       if (type != SDL_FINGERDOWN) return;
       int id = 0;
       while (std::any_of(touches_.begin(), touches_.end(), [id](auto& kv) { return kv.second == id; })) ++id;
-      it = touches_.emplace(t.fingerId, id).first;
+      it = touches_.emplace(finger, id).first;
     }
     const int id = it->second;
-    pointer(t.x * w, t.y * h, [&](geom::Point p) {
+    pointer(x, y, [&](geom::Point p) {
       if (type == SDL_FINGERDOWN) player_.touchBegin(id, p.x, p.y);
       if (type == SDL_FINGERMOTION) player_.touchMove(id, p.x, p.y);
       if (type == SDL_FINGERUP) player_.touchEnd(id, p.x, p.y);
     });
-    if (type == SDL_FINGERUP) touches_.erase(t.fingerId);
+    if (type == SDL_FINGERUP) touches_.erase(finger);
   }
 
   void key(const SDL_KeyboardEvent& k) {
@@ -444,6 +461,8 @@ class WindowRun {
   uint64_t drawnVersion_ = 0, pictures_ = 0;
   Uint64 lastTick_ = 0;
   std::map<SDL_FingerID, int> touches_;
+  // The mouse's place among the fingers while its button is down on a touch device.
+  static constexpr SDL_FingerID kMouseFinger = std::numeric_limits<SDL_FingerID>::min();
 };
 
 }  // namespace

@@ -21,6 +21,23 @@ ClassInfo& GlowFilter::classInfo() {
   return ci;
 }
 
+ClassInfo& DropShadowFilter::classInfo() {
+  static ClassInfo ci = ClassBuilder<DropShadowFilter>("flash.filters::DropShadowFilter", &BitmapFilter::classInfo())
+                            .field("distance", &DropShadowFilter::distance)
+                            .field("angle", &DropShadowFilter::angle)
+                            .field("color", &DropShadowFilter::color)
+                            .field("alpha", &DropShadowFilter::alpha)
+                            .field("blurX", &DropShadowFilter::blurX)
+                            .field("blurY", &DropShadowFilter::blurY)
+                            .field("strength", &DropShadowFilter::strength)
+                            .field("quality", &DropShadowFilter::quality)
+                            .field("inner", &DropShadowFilter::inner)
+                            .field("knockout", &DropShadowFilter::knockout)
+                            .field("hideObject", &DropShadowFilter::hideObject)
+                            .build();
+  return ci;
+}
+
 ClassInfo& BlurFilter::classInfo() {
   static ClassInfo ci = ClassBuilder<BlurFilter>("flash.filters::BlurFilter", &BitmapFilter::classInfo())
                             .field("blurX", &BlurFilter::blurX)

@@ -102,7 +102,6 @@ class MovieClip : public Sprite {
   int inScript_ = 0;
   std::optional<std::pair<int, bool>> deferredGoto_;
   std::map<int, std::function<void()>> scripts_;
-  int lastScriptedFrame_ = 0;
  private:
   bool hasLabel(const std::string& label) const;
   void buttonStateOver(events::Event&);

@@ -1,12 +1,12 @@
 #include "platform/media/Sound.h"
 
-#include <iostream>
 #include <map>
 
 #include "platform/media/AudioProbe.h"
 #include "platform/media/SoundChannel.h"
 #include "platform/media/SoundLibrary.h"
 #include "platform/media/SoundMixer.h"
+#include "platform/runtime/RuntimeLog.h"
 
 namespace flash::media {
 
@@ -53,12 +53,14 @@ std::shared_ptr<const SoundData> dataFor(const std::string& name) {
   d->name = name;
   d->bytes = bytes;
   if (!bytes) {
-    std::cerr << "Sound: the library has no sound '" << name << "'; it stays silent\n";
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "Sound: the library has no sound '" + name + "'; it stays silent");
   } else if (auto facts = probeAudio(bytes->data(), bytes->size())) {
     d->lengthMs = facts->lengthMs;
     d->playable = true;
   } else {
-    std::cerr << "Sound: '" << name << "' is neither WAV nor Ogg Vorbis; it stays silent\n";
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "Sound: '" + name + "' is neither WAV nor Ogg Vorbis; it stays silent");
   }
   cache[name] = d;
   return d;

@@ -1,12 +1,12 @@
 #include "platform/media/SoundMixer.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 
 #include "platform/core/Error.h"
 #include "platform/media/Sound.h"
 #include "platform/media/SoundChannel.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "platform/utils/Scheduler.h"
 
 namespace flash::media {
@@ -57,7 +57,8 @@ bool SoundMixer::openDevice() {
   std::string error;
   auto device = openDeviceOutput(error);
   if (!device) {
-    std::cerr << "mossgate: no sound device (" << error << "); playing silently\n";
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "mossgate: no sound device (" + error + "); playing silently");
     setOutput(nullptr);
     return false;
   }
@@ -115,7 +116,9 @@ AudioOutput::Clip SoundMixer::clipFor(const SoundData& data) {
   if (it != s.clips.end() && it->second.bytes.lock() == data.bytes) return it->second.clip;
   std::erase_if(s.clips, [](auto& kv) { return kv.second.bytes.expired(); });
   auto clip = s.output->prepare(*data.bytes);
-  if (!clip) std::cerr << "Sound: '" << data.name << "' could not be decoded by " << s.output->name() << "\n";
+  if (!clip)
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "Sound: '" + data.name + "' could not be decoded by " + s.output->name());
   s.clips[data.bytes.get()] = {data.bytes, clip};
   return clip;
 }

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "platform/net/URLVariables.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "platform/utils/ByteArray.h"
 
 extern char** environ;
@@ -73,7 +73,8 @@ void open(const std::string& url) {
   pid_t pid = 0;
   int err = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
   if (err != 0) {
-    std::cerr << "mossgate: cannot start xdg-open for " << url << ": " << std::strerror(err) << "\n";
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "mossgate: cannot start xdg-open for " + url + ": " + std::strerror(err));
     return;
   }
   // The opener usually returns at once; reap it without making the caller wait.
@@ -84,12 +85,15 @@ void open(const std::string& url) {
 
 bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string& /*window*/) {
   if (!request) {
-    std::cerr << "mossgate: navigateToURL without a request; nothing opened\n";
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "mossgate: navigateToURL without a request; nothing opened");
     return false;
   }
   std::string url = acceptable(request->url);
   if (url.empty()) {
-    std::cerr << "mossgate: navigateToURL refused '" << printable(request->url) << "' (only http and https addresses open)\n";
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning, "mossgate: navigateToURL refused '" +
+                                                                        printable(request->url) +
+                                                                        "' (only http and https addresses open)");
     return false;
   }
   std::string method = request->method;
@@ -109,7 +113,9 @@ bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string
       withQuery += (withQuery.find('?') == std::string::npos ? '?' : '&') + query + fragment;
       url = acceptable(withQuery);
       if (url.empty()) {
-        std::cerr << "mossgate: navigateToURL refused '" << printable(withQuery) << "' (control characters in the query)\n";
+        runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                                   "mossgate: navigateToURL refused '" + printable(withQuery) +
+                                       "' (control characters in the query)");
         return false;
       }
     }

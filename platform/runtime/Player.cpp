@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "platform/display/LoaderInfo.h"
 #include "platform/display/SimpleButton.h"
@@ -12,6 +11,8 @@
 #include "platform/events/UncaughtErrorEvent.h"
 #include "platform/media/Sound.h"
 #include "platform/media/SoundMixer.h"
+#include "platform/runtime/RuntimeLog.h"
+#include "platform/system/Multitouch.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/tween/TweenEngine.h"
 #include "platform/utils/RealTimePacing.h"
@@ -65,6 +66,9 @@ void Player::reset(const Options& o) {
   pressed_.reset();
   buttonDown_ = false;
   primaryTouch_.reset();
+  touchOver_.clear();
+  // Touches arrive as the mouse until a script asks for touch points.
+  ui::Multitouch::setInputMode(ui::MultitouchInputMode::GESTURE);
   utils::Scheduler::instance().reset();
   tween::TweenEngine::instance().reset();
   media::SoundMixer::reset();
@@ -120,14 +124,14 @@ void Player::reportUncaught(std::exception_ptr e) {
         prevented = !info->uncaughtErrorEvents()->dispatchEvent(ev);
       }
     } catch (...) {
-      std::cerr << "Uncaught error in an uncaught-error handler: "
-                << events::describeException(std::current_exception()) << "\n";
+      RuntimeLog::write(RuntimeLog::Level::Error, "Uncaught error in an uncaught-error handler: " +
+                                                      events::describeException(std::current_exception()));
     }
     reporting_ = false;
   }
   if (!prevented) {
     uncaughtLog_.push_back(message);
-    std::cerr << "Uncaught error: " << message << "\n";
+    RuntimeLog::write(RuntimeLog::Level::Error, "Uncaught error: " + message);
   }
 }
 
@@ -386,37 +390,62 @@ void Player::mouseLeave() {
   guard([&] { stage_->dispatchEvent(std::make_shared<Event>(Event::MOUSE_LEAVE)); });
 }
 
+namespace {
+std::shared_ptr<events::TouchEvent> touchEvent(const char* type, int id, bool primary, InteractiveObject& target,
+                                               double x, double y) {
+  auto e = std::make_shared<events::TouchEvent>(type, true, false, id, primary);
+  geom::Point local = target.globalToLocal({x, y});
+  e->localX = local.x;
+  e->localY = local.y;
+  e->stageX = x;
+  e->stageY = y;
+  return e;
+}
+bool touchPoints() { return ui::Multitouch::inputMode() == ui::MultitouchInputMode::TOUCH_POINT; }
+}  // namespace
+
 void Player::touchBegin(int id, double x, double y) {
   bool primary = !primaryTouch_;
   if (primary) primaryTouch_ = id;
   stage_->setPointer(x, y);
   auto target = objectUnderPoint(x, y);
-  auto e = std::make_shared<events::TouchEvent>(events::TouchEvent::TOUCH_BEGIN, true, false, id, primary);
-  geom::Point local = target->globalToLocal({x, y});
-  e->localX = local.x;
-  e->localY = local.y;
-  e->stageX = x;
-  e->stageY = y;
-  guard([&] { target->dispatchEvent(e); });
+  if (touchPoints()) {
+    touchOver_[id] = target;
+    guard([&] { target->dispatchEvent(touchEvent(events::TouchEvent::TOUCH_BEGIN, id, primary, *target, x, y)); });
+  }
   if (primary) mouseDown(x, y);
 }
 
-void Player::touchMove(int id, double x, double y) {
+std::shared_ptr<InteractiveObject> Player::touchOver(int id, double x, double y) {
   auto target = objectUnderPoint(x, y);
-  auto e = std::make_shared<events::TouchEvent>(events::TouchEvent::TOUCH_MOVE, true, false, id, primaryTouch_ == id);
-  e->stageX = x;
-  e->stageY = y;
-  guard([&] { target->dispatchEvent(e); });
+  auto it = touchOver_.find(id);
+  if (it == touchOver_.end()) return target;
+  auto old = it->second.lock();
+  if (old == target) return target;
+  it->second = target;
+  const bool primary = primaryTouch_ == id;
+  if (old) guard([&] { old->dispatchEvent(touchEvent(events::TouchEvent::TOUCH_OUT, id, primary, *old, x, y)); });
+  guard([&] { target->dispatchEvent(touchEvent(events::TouchEvent::TOUCH_OVER, id, primary, *target, x, y)); });
+  return target;
+}
+
+void Player::touchMove(int id, double x, double y) {
+  if (touchPoints()) {
+    auto target = touchOver(id, x, y);
+    guard([&] {
+      target->dispatchEvent(touchEvent(events::TouchEvent::TOUCH_MOVE, id, primaryTouch_ == id, *target, x, y));
+    });
+  }
   if (primaryTouch_ == id) mouseMove(x, y);
 }
 
 void Player::touchEnd(int id, double x, double y) {
   bool primary = primaryTouch_ == id;
-  auto target = objectUnderPoint(x, y);
-  auto e = std::make_shared<events::TouchEvent>(events::TouchEvent::TOUCH_END, true, false, id, primary);
-  e->stageX = x;
-  e->stageY = y;
-  guard([&] { target->dispatchEvent(e); });
+  if (touchPoints()) {
+    auto target = touchOver(id, x, y);
+    guard([&] { target->dispatchEvent(touchEvent(events::TouchEvent::TOUCH_END, id, primary, *target, x, y)); });
+  }
+  touchOver_.erase(id);
   if (primary) {
     primaryTouch_.reset();
     mouseUp(x, y);

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,11 @@ class Player {
   void mouseDown(double x, double y);
   void mouseUp(double x, double y);
   void mouseLeave();
+  // Touch points: TOUCH_BEGIN, TOUCH_MOVE and TOUCH_END to the object under
+  // the point, TOUCH_OUT and TOUCH_OVER when a moving (or lifted) point
+  // comes to another object, all only while Multitouch.inputMode is
+  // "touchPoint" (a fresh runtime starts in "gesture"). The first point down
+  // is also the mouse.
   void touchBegin(int id, double x, double y);
   void touchMove(int id, double x, double y);
   void touchEnd(int id, double x, double y);
@@ -87,6 +93,8 @@ class Player {
   void broadcast(const char* type);
   void runScriptsBelow(display::DisplayObject& d);
   void updateHover();
+  // The object under a touch point; TOUCH_OUT and TOUCH_OVER when it changed.
+  std::shared_ptr<display::InteractiveObject> touchOver(int id, double x, double y);
   void guard(const std::function<void()>& fn);
   // Moves the clock to `t`, once real time allows it.
   void moveClockTo(double t);
@@ -111,6 +119,7 @@ class Player {
   std::weak_ptr<display::InteractiveObject> pressed_;
   bool buttonDown_ = false;
   std::optional<int> primaryTouch_;
+  std::map<int, std::weak_ptr<display::InteractiveObject>> touchOver_;  // touch point -> object under it
   double lastClickAt_ = -1e9;
   std::weak_ptr<display::InteractiveObject> lastClickTarget_;
 };

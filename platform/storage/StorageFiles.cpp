@@ -13,10 +13,11 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <random>
 #include <set>
+
+#include "platform/runtime/RuntimeLog.h"
 
 namespace flash::storage {
 
@@ -168,7 +169,7 @@ void reportOnce(const std::string& text) {
   static std::mutex mutex;
   static std::set<std::string> said;
   std::lock_guard lock(mutex);
-  if (said.insert(text).second) std::cerr << "mossgate: " << text << std::endl;
+  if (said.insert(text).second) runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Error, "mossgate: " + text);
 }
 
 void failWrite(const fs::path& file, const std::string& reason) {

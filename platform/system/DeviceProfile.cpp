@@ -1,5 +1,6 @@
 #include "platform/system/DeviceProfile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -109,6 +110,11 @@ DeviceProfile DeviceProfile::named(std::string_view name, std::string_view langu
     return out;
   }
   throw ArgumentError("Unknown device '" + std::string(name) + "'");
+}
+
+double DeviceProfile::legibleTextPixels() const {
+  constexpr double kPoints = 11, kPointsPerInch = 163;
+  return std::max(kPoints, kPoints * dpi / kPointsPerInch);
 }
 
 void DeviceProfile::apply() const {

@@ -29,6 +29,11 @@ struct DeviceProfile {
   // LC_MESSAGES, LANG). Throws ArgumentError for an unknown name.
   static DeviceProfile named(std::string_view name, std::string_view language = {});
 
+  // The smallest text a person reads comfortably on this screen, in pixels:
+  // the height of 11 points at the 163 points an inch of a phone's screen,
+  // and never under 11 pixels.
+  double legibleTextPixels() const;
+
   // Makes this the device the runtime runs on: Capabilities, Multitouch and
   // the accelerometer's support follow it.
   void apply() const;

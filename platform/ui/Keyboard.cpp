@@ -35,6 +35,12 @@ std::optional<unsigned> Keyboard::codeOf(std::string_view name) {
   return it->second;
 }
 
+std::optional<std::string> Keyboard::nameOf(unsigned code) {
+  for (auto& [name, value] : table())
+    if (value == code) return name;
+  return std::nullopt;
+}
+
 std::vector<std::string> Keyboard::names() {
   std::vector<std::string> out;
   for (auto& [k, v] : table()) out.push_back(k);

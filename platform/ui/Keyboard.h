@@ -18,6 +18,8 @@ struct Keyboard {
 
   // The code of a constant's name, or nothing for an unknown name.
   static std::optional<unsigned> codeOf(std::string_view name);
+  // The name of a code ("SPACE" for 32), or nothing for a code without one.
+  static std::optional<std::string> nameOf(unsigned code);
   static std::vector<std::string> names();
 };
 

@@ -1,10 +1,9 @@
 #include "shell/proxy/ProxyDescriptors.h"
 
-#include <iostream>
-
 #include "platform/core/StringUtil.h"
 #include "platform/display/MovieClip.h"
 #include "platform/events/MouseEvent.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "shell/GameConfig.h"
 #include "shell/GameInfo.h"
 #include "shell/GameManager.h"
@@ -30,7 +29,8 @@ void warn(const std::string& what, const Value& descriptor, const char* outcome 
     text = descriptor.isObject() ? flash::getQualifiedClassName(descriptor) : descriptor.toString();
   } catch (...) {
   }
-  std::cerr << "mossgate: proxy descriptor " << outcome << " (" << what << "): " << text << "\n";
+  flash::runtime::RuntimeLog::write(flash::runtime::RuntimeLog::Level::Warning,
+                                    std::string("mossgate: proxy descriptor ") + outcome + " (" + what + "): " + text);
 }
 
 DisplayObjectPtr sharedOf(DisplayObject& object) {

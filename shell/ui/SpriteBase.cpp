@@ -1,5 +1,7 @@
 #include "shell/ui/SpriteBase.h"
 
+#include <cmath>
+
 #include "platform/events/Event.h"
 #include "shell/GameUtils.h"
 
@@ -59,19 +61,34 @@ void SpriteBase::setScreenHeight(double v) {
 void SpriteBase::setScreenX(double v) {
   if (v != _screenX) {
     _screenX = v;
-    flash::geom::Point p{GameUtils::screenToStageX(v), 0};
-    setX(0);
-    setX(globalToLocal(p).x);
+    placeX(v);
   }
 }
 
 void SpriteBase::setScreenY(double v) {
   if (v != _screenY) {
     _screenY = v;
-    flash::geom::Point p{0, GameUtils::screenToStageY(v)};
-    setY(0);
-    setY(globalToLocal(p).y);
+    placeY(v);
   }
+}
+
+void SpriteBase::placeX(double screenX) {
+  flash::geom::Point p{GameUtils::screenToStageX(screenX), 0};
+  setX(0);
+  setX(globalToLocal(p).x);
+}
+
+void SpriteBase::placeY(double screenY) {
+  flash::geom::Point p{0, GameUtils::screenToStageY(screenY)};
+  setY(0);
+  setY(globalToLocal(p).y);
+}
+
+void SpriteBase::reapplyScreenValues() {
+  if (!std::isnan(_screenX)) placeX(_screenX);
+  if (!std::isnan(_screenY)) placeY(_screenY);
+  if (_screenWidth != 0) setWidth(GameUtils::screenToStageWidth(_screenWidth));
+  if (_screenHeight != 0) setHeight(GameUtils::screenToStageHeight(_screenHeight));
 }
 
 void SpriteBase::invalidate() {

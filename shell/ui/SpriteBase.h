@@ -39,6 +39,11 @@ class SpriteBase : public flash::display::Sprite {
   // included) to it; a NaN dimension is left alone.
   virtual void relayout();
 
+  // Places and sizes the sprite from the screen values last given, as the
+  // setters did, for when the screen's mapping to the stage has changed
+  // since (the setters do nothing for a value they already hold).
+  void reapplyScreenValues();
+
  protected:
   // Requests one relayout at the end of the current frame.
   void invalidate();
@@ -54,6 +59,8 @@ class SpriteBase : public flash::display::Sprite {
  private:
   void onAddedToStage(flash::events::Event& e);
   void onExitFrame(flash::events::Event& e);
+  void placeX(double screenX);
+  void placeY(double screenY);
 
   bool _invalid = false;
 };

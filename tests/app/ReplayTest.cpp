@@ -18,7 +18,9 @@
 #include "platform/display/Stage.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
+#include "platform/events/TouchEvent.h"
 #include "platform/runtime/Player.h"
+#include "platform/system/Multitouch.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/utils/Timers.h"
@@ -88,6 +90,14 @@ TEST_F(Replay, MalformedLinesAreReportedBeforeAnythingRuns) {
       {"print root..x", "empty step"},
       {"expect Var 3", "Var.NAME"},
       {"shot picture.jpg", ".png"},
+      {"touch press 0 10 10", "usage: touch begin|move|end ID PATH | touch begin|move|end ID X Y"},
+      {"touch begin 0", "usage: touch"},
+      {"touch begin x 10 10", "bad touch point 'x' (a whole number from 0 to 1000)"},
+      {"touch end 1001 10 10", "bad touch point '1001'"},
+      {"touch move 0 10 ten", "bad number 'ten'"},
+      {"touch begin 0 here.btn", "bad path 'here.btn'"},
+      {"keys SPACE", "bad key event 'SPACE' (+NAME for a KEY_DOWN, -NAME for a KEY_UP)"},
+      {"keys +LEFT -", "bad key event '-'"},
       // One command runs at most 24 hours of clock time.
       {"wait 1e12", "bad number '1e12' (at most 86400000 ms"},
       {"wait 86400000.5", "bad number '86400000.5' (at most 86400000 ms"},
@@ -336,6 +346,42 @@ TEST_F(Replay, KeysReachTheApplicationAndTheGame) {
                           }));
   EXPECT_EQ(run("frames 1\nclick root.btn\nkey BACK\nexpect root.currentLabel start\nkey LEFT\n"), 0) << err.str();
   EXPECT_EQ(down, (std::vector<unsigned>{ui::Keyboard::BACK, ui::Keyboard::LEFT}));
+}
+
+TEST_F(Replay, KeysListTheKeyEventsThatReachedTheStageSinceTheLast) {
+  // A press on the box makes up SPACE on it, as the shell's keys do.
+  auto box = root->getChildByName("box");
+  box->addEventListener(MouseEvent::MOUSE_DOWN, Listener::fromFunction([box](Event&) {
+                          box->dispatchEvent(std::make_shared<KeyboardEvent>(KeyboardEvent::KEY_DOWN, true, true,
+                                                                             ui::Keyboard::SPACE, ui::Keyboard::SPACE,
+                                                                             ui::Keyboard::SPACE));
+                        }));
+  EXPECT_EQ(run("frames 1\nkeys\nkey LEFT\nclick root.box\nkeys -LEFT{char=0,location=0} +SPACE@box\n"), 1);
+  EXPECT_EQ(err.str(),
+            "t.replay:5: keys failed\n"
+            "  expected: -LEFT{char=0,location=0} +SPACE@box\n"
+            "  actual:   +LEFT{char=0,location=0} -LEFT{char=0,location=0} +SPACE@box\n");
+  EXPECT_EQ(run("keys\nkey A\nkeys +A{char=0,location=0} -A{char=0,location=0}\nkeys\n"), 0) << err.str();
+  EXPECT_EQ(run("key A\nkeys\n"), 1);
+  EXPECT_NE(err.str().find("expected: (none)\n  actual:   +A{char=0,location=0}"), std::string::npos) << err.str();
+}
+
+TEST_F(Replay, TouchPointsHeldAtOnce) {
+  ui::Multitouch::setInputMode(ui::MultitouchInputMode::TOUCH_POINT);
+  std::vector<std::string> log;
+  auto record = Listener::fromFunction([&](Event& e) {
+    auto& t = static_cast<events::TouchEvent&>(e);
+    log.push_back(e.type() + " " + std::to_string(t.touchPointID) + " " + std::to_string(int(t.stageX)));
+  });
+  auto stage = Player::instance().stage();
+  for (const char* type : {events::TouchEvent::TOUCH_BEGIN, events::TouchEvent::TOUCH_MOVE, events::TouchEvent::TOUCH_END})
+    stage->addEventListener(type, record);
+  EXPECT_EQ(run("frames 1\ntouch begin 0 root.box\ntouch begin 7 10 20\ntouch move 7 30 20\ntouch end 0 root.btn\n"
+                "touch end 7 30 20\nexpect root.clicks 0\n"),
+            0)
+      << err.str();
+  EXPECT_EQ(log, (std::vector<std::string>{"touchBegin 0 500", "touchBegin 7 10", "touchMove 7 30", "touchEnd 0 200",
+                                           "touchEnd 7 30"}));
 }
 
 TEST_F(Replay, PrintShowsPathAndValue) {

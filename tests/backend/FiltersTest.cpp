@@ -1,5 +1,6 @@
 #include "platform/backend/Filters.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -47,6 +48,44 @@ TEST(FilterReach, CoversTheBlurOfOuterFiltersOnly) {
   EXPECT_EQ(filterReach(outer, 2), 8 * 2 + 1);
   EXPECT_EQ(filterReach(inner, 1), 0);
   EXPECT_EQ(filterReach(blur, 1), 5 + 1);
+  // A shadow reaches as far as its blur and its offset together.
+  flash::filters::DropShadowFilter shadow(6, 45, 0, 1, 8, 4, 1, 2);
+  EXPECT_EQ(filterReach(shadow, 1), 4 * 2 + 1 + 6);
+  EXPECT_EQ(filterReach(shadow, 2), 8 * 2 + 1 + 12);
+}
+
+// A 4x4 white square at (4, 4) on a clear 20x20 image, its shadow moved 6
+// pixels without blur: what lies where.
+TEST(DropShadow, FallsAtItsDistanceAndAngleBelowTheObject) {
+  struct Case {
+    const char* name;
+    double angle;
+    bool hideObject, knockout;
+    uint32_t atSquare, atShadow, elsewhere;  // premultiplied ARGB at (5,5), the shadow's (5,5), (1,1)
+    int shadowX, shadowY;
+  } cases[] = {
+      {"right", 0, false, false, 0xFFFFFFFF, 0xFF000000, 0, 11, 5},
+      {"down", 90, false, false, 0xFFFFFFFF, 0xFF000000, 0, 5, 11},
+      {"object hidden", 0, true, false, 0, 0xFF000000, 0, 11, 5},
+      {"knocked out", 0, false, true, 0, 0xFF000000, 0, 11, 5},
+  };
+  for (const auto& c : cases) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 4, 4, 4, 4);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    flash::filters::DropShadowFilter shadow(6, c.angle, 0x000000, 1, 0, 0, 1, 1, false, c.knockout, c.hideObject);
+    applyFilter(image, shadow, 1);
+    cairo_surface_flush(image);
+    auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image));
+    const int stride = cairo_image_surface_get_stride(image) / 4;
+    EXPECT_EQ(px[5 * stride + 5], c.atSquare) << c.name;
+    EXPECT_EQ(px[c.shadowY * stride + c.shadowX], c.atShadow) << c.name;
+    EXPECT_EQ(px[1 * stride + 1], c.elsewhere) << c.name;
+    cairo_surface_destroy(image);
+  }
 }
 
 }  // namespace

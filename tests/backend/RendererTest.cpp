@@ -478,15 +478,17 @@ TEST_F(RendererTest, CachedArtIsSharpAtEachScale) {
 
 // ---- The stage ----
 
-TEST_F(RendererTest, StageIsLetterboxedAsItsScaleModeSays) {
+// Show all leaves bars beside the movie; they are stage too: the stage's
+// colour, and what lies outside the movie's area shows there, as on a device.
+TEST_F(RendererTest, StageFillsTheScreenAsItsScaleModeSays) {
   struct Case {
     const char* mode;
     double pixelScale;
-    std::vector<std::pair<int, int>> bars;  // screen points that stay black
+    std::vector<std::pair<int, int>> bars;  // screen points beside the movie
   };
   const Case cases[] = {
-      {StageScaleMode::SHOW_ALL, 1, {{100, 20}, {100, 180}}},
-      {StageScaleMode::SHOW_ALL, 2, {{100, 20}, {100, 180}}},
+      {StageScaleMode::SHOW_ALL, 1, {{100, 5}, {100, 180}}},
+      {StageScaleMode::SHOW_ALL, 2, {{100, 5}, {100, 180}}},
       {StageScaleMode::EXACT_FIT, 1, {}},
       {StageScaleMode::NO_BORDER, 1, {}},
       {StageScaleMode::NO_SCALE, 1, {}},
@@ -498,6 +500,7 @@ TEST_F(RendererTest, StageIsLetterboxedAsItsScaleModeSays) {
     stage->setScreenSize(200, 200);
     stage->addChild(rectShape(0, 0, 10, 10, kRed));
     stage->addChild(rectShape(90, 40, 10, 10, kBlue));
+    stage->addChild(rectShape(40, -15, 10, 10, kRed));  // above the movie
     const double ps = k.pixelScale;
     Canvas c(int(200 * ps), int(200 * ps), 0x808080);
     Renderer::instance().renderStage(c.cr(), *stage, ps);
@@ -506,12 +509,13 @@ TEST_F(RendererTest, StageIsLetterboxedAsItsScaleModeSays) {
       double x, y;
       uint32_t rgb;
     };
-    for (Spot s : {Spot{5, 5, kRed}, Spot{95, 45, kBlue}, Spot{50, 25, kGreen}}) {
+    for (Spot s : {Spot{5, 5, kRed}, Spot{95, 45, kBlue}, Spot{50, 25, kGreen}, Spot{45, -10, kRed}}) {
       geom::Point p = m.transform({s.x, s.y});
       if (p.x < 0 || p.y < 0 || p.x >= 200 || p.y >= 200) continue;
       EXPECT_EQ(c.rgb(int(p.x * ps), int(p.y * ps)), s.rgb) << k.mode << " x" << ps << " stage " << s.x << "," << s.y;
     }
-    for (auto [x, y] : k.bars) EXPECT_EQ(c.rgb(int(x * ps), int(y * ps)), 0u) << k.mode << " bar " << x << "," << y;
+    for (auto [x, y] : k.bars)
+      EXPECT_EQ(c.rgb(int(x * ps), int(y * ps)), kGreen) << k.mode << " bar " << x << "," << y;
     // No grey of the canvas shows anywhere: the whole screen was painted.
     EXPECT_NE(c.rgb(0, 0), 0x808080u) << k.mode;
   }

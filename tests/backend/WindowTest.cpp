@@ -15,7 +15,9 @@
 #include "platform/display/Sprite.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
+#include "platform/events/TouchEvent.h"
 #include "platform/runtime/Player.h"
+#include "platform/system/Multitouch.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/ui/Keyboard.h"
 #include "tests/runtime/TimelineFixture.h"
@@ -184,7 +186,7 @@ TEST_F(WindowTest, DrawsTheStageAndMapsInputIntoIt) {
       EXPECT_EQ(stage->fullScreenWidth(), f.windowWidth);
       EXPECT_EQ(stage->fullScreenHeight(), f.windowHeight);
       EXPECT_GT(stage->screenMatrix().tx, 10) << "the window should be wider than the stage's shape";
-      EXPECT_EQ(pixel(f, 1, f.pixelHeight / 2), 0x000000u) << "the bar left of the stage";
+      EXPECT_EQ(pixel(f, 1, f.pixelHeight / 2), 0x336699u) << "the bar left of the stage: the stage's colour";
       EXPECT_EQ(colorAt(f, 100, 100), 0x336699u) << "the stage's colour";
       EXPECT_EQ(colorAt(f, 550, 350), 0xCC0000u) << "the target";
       auto p = stage->screenMatrix().transform({550, 350});
@@ -225,6 +227,41 @@ TEST_F(WindowTest, EndsWithTheApplicationsOwnExitCode) {
   EXPECT_EQ(backend::runWindow(options), 5);
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(turns, 3);
+}
+
+// On a device with a touch screen the mouse button is a finger: the primary
+// touch point, which also brings the mouse events.
+TEST_F(WindowTest, OnATouchDeviceTheMouseIsAFinger) {
+  options.profile.maxTouchPoints = 5;
+  ui::Multitouch::setInputMode(ui::MultitouchInputMode::TOUCH_POINT);
+  std::vector<std::string> got;
+  for (const char* type : {events::TouchEvent::TOUCH_BEGIN, events::TouchEvent::TOUCH_MOVE,
+                           events::TouchEvent::TOUCH_END, MouseEvent::MOUSE_DOWN, MouseEvent::CLICK})
+    target->addEventListener(type, Listener::fromFunction([&got](Event& e) { got.push_back(e.type()); }));
+  auto stage = Player::instance().stage();
+  int turns = 0;
+  bool sent = false;
+  options.onFrame = [&](const WindowFrame& f) {
+    ++turns;
+    if (!sent && f.frames > 0) {
+      auto p = stage->screenMatrix().transform({550, 350});
+      const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
+      pushButton(SDL_MOUSEBUTTONDOWN, f.windowID, x, y);
+      SDL_Event move{};
+      move.type = SDL_MOUSEMOTION;
+      move.motion.windowID = f.windowID;
+      move.motion.state = SDL_BUTTON_LMASK;
+      move.motion.x = x + 2;
+      move.motion.y = y;
+      push(move);
+      pushButton(SDL_MOUSEBUTTONUP, f.windowID, x + 2, y);
+      sent = true;
+    } else if ((sent && got.size() >= 5) || turns > 300) {
+      pushQuit();
+    }
+  };
+  EXPECT_EQ(backend::runWindow(options), 0);
+  EXPECT_EQ(got, (std::vector<std::string>{"touchBegin", "mouseDown", "touchMove", "touchEnd", "click"}));
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST_F(StartupHook, FitsTheStageThenStartsTheShellWhenTheLibraryIsIn) {
   EXPECT_EQ(GameInfo::stage, stage);
   EXPECT_TRUE(log.empty());  // the library completes on a later turn
   Player::instance().runFrames(2);
-  EXPECT_EQ(log, (std::vector<std::string>{"system manager", "game manager"}));
+  // The watcher's first frame aligns the stage top-left: the keys follow.
+  EXPECT_EQ(log, (std::vector<std::string>{"system manager", "game manager", "layout keys"}));
   EXPECT_TRUE(root->gameManager);
   EXPECT_EQ(stage->align(), "TL");
 }
@@ -85,7 +86,13 @@ TEST_F(StartupHook, TheWatcherRestoresTheScaleModeForFortySeconds) {
   Player::instance().runFrames(1);
   EXPECT_EQ(stage->scaleMode(), "exactFit");
   EXPECT_EQ(stage->align(), "TL");
-  EXPECT_EQ(std::count(log.begin(), log.end(), "layout keys"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "layout keys"), 2);
+  // The alignment alone changed: the keys are laid out again too; nothing
+  // changed: they are not.
+  stage->setAlign("B");
+  Player::instance().runFrames(2);
+  EXPECT_EQ(stage->align(), "TL");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "layout keys"), 3);
   Player::instance().advance(41000);
   stage->setScaleMode("noScale");
   Player::instance().runFrames(2);

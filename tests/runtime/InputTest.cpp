@@ -6,6 +6,7 @@
 #include "platform/events/TouchEvent.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/runtime/Player.h"
+#include "platform/system/Multitouch.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/ui/Keyboard.h"
 
@@ -14,6 +15,7 @@ using namespace flash::display;
 using flash::events::Event;
 using flash::events::Listener;
 using flash::events::MouseEvent;
+using flash::events::TouchEvent;
 using flash::runtime::Player;
 
 namespace {
@@ -143,15 +145,55 @@ TEST_F(Input, MouseEnabledAndMouseChildrenDecideTheTarget) {
 TEST_F(Input, PrimaryTouchAlsoActsAsTheMouse) {
   auto a = box("a", 0, 0, 100, 100);
   root->addChild(a);
-  watch({a}, {flash::events::TouchEvent::TOUCH_BEGIN, flash::events::TouchEvent::TOUCH_END, MouseEvent::MOUSE_DOWN,
-               MouseEvent::MOUSE_UP, MouseEvent::CLICK});
+  watch({a}, {TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_END, MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP,
+               MouseEvent::CLICK});
+  struct Case {
+    const char* mode;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // Touch points: a second finger brings touch events only.
+      {ui::MultitouchInputMode::TOUCH_POINT,
+       {"a:touchBegin", "a:mouseDown", "a:touchBegin", "a:touchEnd", "a:touchEnd", "a:mouseUp", "a:click"}},
+      // Until a script asks for touch points, touches are the mouse only.
+      {ui::MultitouchInputMode::GESTURE, {"a:mouseDown", "a:mouseUp", "a:click"}},
+  };
+  auto& p = Player::instance();
+  for (const auto& c : cases) {
+    log.clear();
+    ui::Multitouch::setInputMode(c.mode);
+    p.touchBegin(1, 10, 10);
+    p.touchBegin(2, 20, 20);
+    p.touchEnd(2, 20, 20);
+    p.touchEnd(1, 10, 10);
+    EXPECT_EQ(log, c.expected) << c.mode;
+  }
+  p.reset();
+  EXPECT_EQ(ui::Multitouch::inputMode(), ui::MultitouchInputMode::GESTURE) << "a fresh runtime starts over";
+}
+
+TEST_F(Input, TouchPointsGoOutAndOverAsTheyMove) {
+  auto a = box("a", 0, 0, 100, 100), b = box("b", 200, 0, 100, 100);
+  root->addChild(a);
+  root->addChild(b);
+  std::vector<std::string> got;
+  for (auto& o : {a, b})
+    for (const char* t : {TouchEvent::TOUCH_OUT, TouchEvent::TOUCH_OVER, TouchEvent::TOUCH_END}) {
+      std::string name = o->name();
+      o->addEventListener(t, Listener::withToken(this, [&got, name](Event& e) {
+                            auto& te = static_cast<TouchEvent&>(e);
+                            got.push_back(name + ":" + e.type() + ":" + std::to_string(te.touchPointID));
+                          }));
+    }
+  ui::Multitouch::setInputMode(ui::MultitouchInputMode::TOUCH_POINT);
   auto& p = Player::instance();
   p.touchBegin(1, 10, 10);
-  p.touchBegin(2, 20, 20);  // a second finger: touch events only
-  p.touchEnd(2, 20, 20);
-  p.touchEnd(1, 10, 10);
-  EXPECT_EQ(log, (std::vector<std::string>{"a:touchBegin", "a:mouseDown", "a:touchBegin", "a:touchEnd", "a:touchEnd",
-                                           "a:mouseUp", "a:click"}));
+  p.touchBegin(2, 210, 10);
+  p.touchMove(1, 20, 20);   // still on a
+  p.touchMove(1, 250, 20);  // onto b: a's point 1 goes out
+  p.touchMove(2, 250, 50);  // point 2 stays on b
+  p.touchEnd(2, 450, 50);   // lifted off anything: out of b first
+  p.touchEnd(1, 250, 20);
+  EXPECT_EQ(got, (std::vector<std::string>{"a:touchOut:1", "b:touchOver:1", "b:touchOut:2", "b:touchEnd:1"}));
 }
 
 TEST_F(Input, DraggingFollowsThePointerAndReportsTheDropTarget) {

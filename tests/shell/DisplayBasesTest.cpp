@@ -100,6 +100,41 @@ TEST_F(DisplayBases, ConversionsUseTheScreenDesignAndMargin) {
     EXPECT_NEAR(GameUtils::screenToStageX(GameUtils::stageToScreenX(x)), x, 1e-9) << x;
 }
 
+// Wherever the stage's alignment and the screen's shape put the letterbox,
+// a stage point converts to the screen pixel where the stage shows it.
+TEST_F(DisplayBases, ConversionsFollowTheLetterboxWhereTheStagePutsIt) {
+  struct Case {
+    int screenWidth, screenHeight;
+    const char* align;
+  } cases[] = {
+      {1136, 640, "TL"}, {1136, 640, "TR"}, {1136, 640, ""},    // bars beside: the height limits
+      {1024, 768, "TL"}, {1024, 768, "B"},  {1024, 768, "L"},  // bars above and below: the width limits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) + " align '" + c.align + "'");
+    GameInfo::reset();
+    Player::Options o;
+    o.width = 480;
+    o.height = 320;
+    o.screenWidth = c.screenWidth;
+    o.screenHeight = c.screenHeight;
+    Player::instance().reset(o);
+    GameInfo::init(stage(), "landscape", "showAll");
+    stage()->setAlign(c.align);
+    const auto m = stage()->screenMatrix();
+    for (auto [x, y] : {std::pair{0.0, 0.0}, std::pair{480.0, 320.0}, std::pair{-30.0, 100.0}}) {
+      const auto onScreen = m.transform({x, y});
+      EXPECT_NEAR(GameUtils::stageToScreenX(x), onScreen.x, 1e-9);
+      EXPECT_NEAR(GameUtils::stageToScreenY(y), onScreen.y, 1e-9);
+      EXPECT_NEAR(GameUtils::screenToStageX(onScreen.x), x, 1e-9);
+      EXPECT_NEAR(GameUtils::screenToStageY(onScreen.y), y, 1e-9);
+    }
+    EXPECT_NEAR(GameUtils::screenToStageWidth(GameUtils::stageToScreenWidth(50)), 50, 1e-9);
+    EXPECT_NEAR(GameUtils::stageToScreenWidth(10), 10 * m.a, 1e-9);
+    EXPECT_NEAR(GameUtils::stageToScreenHeight(10), 10 * m.d, 1e-9);
+  }
+}
+
 TEST_F(DisplayBases, RelayoutRunsOnceAtTheEndOfAFrameWithAChange) {
   struct Case {
     const char* what;

@@ -13,6 +13,10 @@ namespace mossgate::devserver {
 
 class DevServer {
  public:
+  // The port of the program's default: the one in the built-in configuration
+  // record's remote address (assets/config/record.json).
+  static constexpr int kDefaultPort = 8765;
+
   explicit DevServer(std::filesystem::path root);
   ~DevServer();
   DevServer(const DevServer&) = delete;

@@ -3,8 +3,10 @@
 //
 //   devserver DIR [--port N] [--fail PATH]... [--delay PATH MS]...
 //
-// --fail PATH answers 500 for PATH; --delay PATH MS waits MS milliseconds
-// before answering PATH. Runs until interrupted (Ctrl-C).
+// The port is 8765 unless --port says otherwise: the one of the built-in
+// configuration record's remote address. --fail PATH answers 500 for PATH;
+// --delay PATH MS waits MS milliseconds before answering PATH. Runs until
+// interrupted (Ctrl-C).
 
 #include <signal.h>
 
@@ -19,7 +21,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"Serves a folder over HTTP on 127.0.0.1."};
   std::string dir;
-  int port = 8080;
+  int port = mossgate::devserver::DevServer::kDefaultPort;
   std::vector<std::string> failing;
   std::vector<std::string> delays;  // PATH MS pairs, read two at a time
   app.add_option("DIR", dir, "the folder to serve")->required()->check(CLI::ExistingDirectory);

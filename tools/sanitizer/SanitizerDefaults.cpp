@@ -1,0 +1,22 @@
+// Built into every program of a checked build (MOSSGATE_SANITIZE,
+// MOSSGATE_FUZZ): the sanitizers' defaults, so that the tests, the program
+// and the fuzz targets check the same way however they are started.
+// ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS given at run time still win.
+
+extern "C" {
+
+const char* __asan_default_options() { return "check_initialization_order=1:strict_init_order=1"; }
+
+// Undefined behaviour stops the program with the stack that led to it.
+const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
+// Font lookups that fontconfig keeps for the life of the process.
+const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+// Shared libraries stay loaded. A driver that SDL loads and unloads again
+// (Mesa's, under the offscreen video driver) leaves what it still held
+// unreachable and without a module name, which LeakSanitizer would report.
+int dlclose(void*) { return 0; }
+
+}  // extern "C"
