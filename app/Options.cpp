@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/Replay.h"
+#include "platform/native/NativeExtensions.h"
 #include "platform/system/DeviceProfile.h"
 #include "shell/GameConfig.h"
 
@@ -66,6 +67,10 @@ void addOptions(CLI::App& cli, Options& o) {
           if (static_cast<unsigned char>(ch) <= ' ' || ch == 0x7F) return "an address without spaces or control characters";
         return "";
       });
+  cli.add_option("--extensions", o.extensions,
+                 "What the native extensions do: a JSON file keyed by extension (admob, chartboost ...), "
+                 "each absent, unsupported or scripted (see assets/extensions/example.json)")
+      ->type_name("FILE");
   cli.add_flag("--demo", o.demo, "Run the runtime's small demonstration movie instead of the game");
   cli.add_flag("--debug-panel", o.debugPanel, "Show the debug text panel with the runtime's log over the game");
   cli.add_flag("--show-redraws", o.showRedraws, "Outline in the window the regions each picture redraws");
@@ -112,6 +117,14 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, int& exit
   if (options.configRecord) {
     std::string error;
     if (!quillhaven::core::GameConfig::useRecordFile(*options.configRecord, error)) {
+      err << "mossgate: " << error << "\n";
+      exitCode = 2;
+      return std::nullopt;
+    }
+  }
+  if (options.extensions) {
+    std::string error;
+    if (!native::NativeExtensions::useSettingsFile(*options.extensions, error)) {
       err << "mossgate: " << error << "\n";
       exitCode = 2;
       return std::nullopt;

@@ -2,8 +2,8 @@
 // The command line:
 //   mossgate [--headless] [--replay FILE] [--frames N] [--screenshot FILE.png]
 //            [--device NAME] [--lang CODE] [--fullscreen] [--data-dir DIR]
-//            [--config-record FILE] [--remote-config URL] [--demo] [--debug-panel]
-//            [--show-redraws]
+//            [--config-record FILE] [--remote-config URL] [--extensions FILE] [--demo]
+//            [--debug-panel] [--show-redraws]
 // A new option is a field here and one line in addOptions().
 
 #include <iosfwd>
@@ -28,6 +28,7 @@ struct Options {
   std::string dataDir;               // where saved data lives; empty: the default place
   std::optional<std::string> configRecord;  // a configuration record to read instead of the embedded one
   std::optional<std::string> remoteConfig;  // the remote configuration's address instead of the record's
+  std::optional<std::string> extensions;    // what the native extensions' stand-ins do (JSON)
   bool demo = false;                 // run the runtime's demonstration movie instead of the game
   bool debugPanel = false;           // show the debug text panel with the runtime's log
   bool showRedraws = false;          // the window outlines what each picture redrew
@@ -45,7 +46,9 @@ void addOptions(CLI::App& cli, Options& options);
 // Parses the command line. Empty when the program should stop right away:
 // `exitCode` is then 0 (after --help) or 2 (a bad command line, explained on `err`).
 // A --config-record file is read here and becomes the record the game's
-// configuration reads; one that cannot be read is a bad command line.
+// configuration reads, and an --extensions file sets the stand-ins of the
+// native extensions; one that cannot be read, or is malformed, is a bad
+// command line.
 std::optional<Options> parseOptions(int argc, const char* const* argv, int& exitCode, std::ostream& out,
                                     std::ostream& err);
 

@@ -9,12 +9,16 @@
 #include <ostream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Json.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Stage.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/runtime/Player.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/ui/Keyboard.h"
+#include "shell/GameOpenAPI.h"
 
 namespace mossgate::app {
 
@@ -164,6 +168,7 @@ const std::map<std::string, std::string, std::less<>>& usages() {
       {"tilt", "tilt X Y Z"},
       {"touch", "touch begin|move|end ID PATH | touch begin|move|end ID X Y"},
       {"keys", "keys [+NAME|-NAME ...]"},
+      {"command", "command NAME [JSON]"},
   };
   return u;
 }
@@ -304,6 +309,25 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
       if (arg(i).size() < 2 || (arg(i)[0] != '+' && arg(i)[0] != '-'))
         return "bad key event " + quote(arg(i)) + " (+NAME for a KEY_DOWN, -NAME for a KEY_UP)";
       c.text += (i ? " " : "") + std::string(arg(i));
+    }
+    return {};
+  }
+  if (verb == "command") {
+    c.op = Op::Command;
+    if (n < 1) return usage();
+    c.text = std::string(arg(0));
+    c.json = std::string(trim(line.substr(t[1].end)));
+    if (!c.json.empty()) {
+      try {
+        // Kept as text: each run makes fresh values from it.
+        const nlohmann::json checked = nlohmann::json::parse(c.json);
+        (void)checked;
+      } catch (const std::exception& e) {
+        std::string what = e.what();
+        if (size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
+          what = what.substr(end + 2);
+        return "command: the parameters are not JSON: " + what;
+      }
     }
     return {};
   }
@@ -454,9 +478,14 @@ struct ReplayRunner::Exec {
   }
 
   // A container's child of that name comes before a property of the name.
+  // On the stage, what native extensions show over it (an ad) counts too.
   static std::shared_ptr<DisplayObject> childOf(const Value& v, const std::string& name) {
     auto container = v.as<DisplayObjectContainer>();
-    return container ? container->getChildByName(name) : nullptr;
+    if (!container) return nullptr;
+    if (auto child = container->getChildByName(name)) return child;
+    auto* stage = dynamic_cast<flash::display::Stage*>(container.get());
+    if (stage && stage->nativeLayerRaw()) return stage->nativeLayerRaw()->getChildByName(name);
+    return nullptr;
   }
 
   // The stage point at the centre of the object at `path`; an error status
@@ -469,7 +498,8 @@ struct ReplayRunner::Exec {
     auto object = res.value.as<DisplayObject>();
     if (!object) return fail(kError, printable(path) + " is not a display object (it is " + show(res.value) + ")");
     auto stage = player().stage();
-    if (object->stageRaw() != stage.get())
+    const auto* on = object->stageRaw();
+    if (!on || (on != stage.get() && on != stage->nativeLayerRaw()))
       return fail(kError, printable(path) + " is not visible on the stage (not on the stage)");
     for (DisplayObject* d = object.get(); d; d = d->parentRaw())
       if (!d->visible())
@@ -626,6 +656,17 @@ struct ReplayRunner::Exec {
         if (actual != c.text)
           return fail(kFailed, "keys failed\n  expected: " + (c.text.empty() ? "(none)" : c.text) +
                                    "\n  actual:   " + (actual.empty() ? "(none)" : actual));
+        break;
+      }
+      case Op::Command: {
+        auto root = player().root();
+        if (!root) return fail(kError, "command: there is no root on the stage");
+        Value method = root->getProperty(quillhaven::core::GameOpenAPI::METHOD_NAME);
+        if (!method.isFunction())
+          return fail(kError, "command: the game-to-shell interface is not there (the shell has not started it)");
+        Value params = c.json.empty() ? Value::null() : flash::json::fromJson(nlohmann::json::parse(c.json));
+        Value result = method.call({Value(c.text), params});
+        r.out_ << c.text << " = " << show(result) << "\n";
         break;
       }
     }

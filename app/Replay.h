@@ -42,6 +42,10 @@
 //                         so; any other adds {char=C,location=L,...}. One
 //                         that bubbled up from a display object adds @ and
 //                         that object's name: `keys +SPACE -SPACE +LEFT@LEFT`
+//   command NAME [JSON]   sends one command of the game-to-shell interface
+//                         as the game's clips do (the hidden method of the
+//                         root clip), with the JSON value as its parameters
+//                         (none: null), and prints "NAME = result"
 //
 // One command runs the clock at most 24 hours (kMaxMs: wait MS, until's MS)
 // or kMaxFrames frames; a larger number is a bad line.
@@ -94,7 +98,7 @@ namespace mossgate::app {
 struct ReplayCommand {
   enum class Op {
     Wait, Frames, Click, Press, Release, Move, Drag, ClickAt, PressAt, ReleaseAt, MoveAt, Tap, Key,
-    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys
+    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys, Command
   };
   Op op = Op::Wait;
   int line = 0;
@@ -107,7 +111,9 @@ struct ReplayCommand {
   unsigned keyCode = 0;
   int touchId = 0;     // touch: the touch point
   std::string text;    // expect/until: the value; key: the name; shot: the file;
-                       // touch: begin, move or end; keys: the events expected
+                       // touch: begin, move or end; keys: the events expected;
+                       // command: the name
+  std::string json;    // command: the parameters as JSON text ("" for none)
   bool wholeScreen = false;  // shot: the device's screen rather than the stage
 };
 

@@ -4,6 +4,7 @@
 #include "shell/proxy/ProxyDescriptors.h"
 #include "shell/ShellWiring.h"
 
+#include "monetisation/AdsWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/MovieClip.h"
 #include "shell/GameExternal.h"
@@ -66,6 +67,7 @@ void installShell() {
   GameIO::setDebugLine([](const std::string& label, const std::string& path) {
     vorn::debug::TextDebug::write({flash::Value(label), flash::Value(path)});
   });
+  installAds();
 }
 
 }  // namespace quillhaven::core

@@ -692,6 +692,10 @@ void Renderer::Impl::drawBitmap(cairo_t* cr, const display::Bitmap& b, double al
 void Renderer::Impl::drawStageContent(cairo_t* cr, display::Stage& stage) {
   for (const auto& child : stage.children())
     if (child->visible() && !child->isMask()) drawChild(cr, *child, false);
+  // What native extensions show lies over everything, in stage coordinates.
+  if (display::Stage* layer = stage.nativeLayerRaw())
+    for (const auto& child : layer->children())
+      if (child->visible() && !child->isMask()) drawChild(cr, *child, false);
 }
 
 void Renderer::Impl::begin(cairo_t* cr) {

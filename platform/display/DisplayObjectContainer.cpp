@@ -101,8 +101,10 @@ void DisplayObjectContainer::announceRemoving(const DisplayObjectPtr& child) {
 void DisplayObjectContainer::removeChildQuiet(const DisplayObjectPtr& child) {
   auto it = std::find(children_.begin(), children_.end(), child);
   if (it == children_.end()) return;
+  // A copy: `child` may be an element of children_, which the erase shifts.
+  DisplayObjectPtr removed = child;
   children_.erase(it);
-  child->parent_ = nullptr;
+  removed->parent_ = nullptr;
   noteSubtreeChange();
 }
 
@@ -110,16 +112,18 @@ DisplayObjectPtr DisplayObjectContainer::removeChild(const DisplayObjectPtr& chi
   if (!child) throw TypeError("Error #2007: Parameter child must be non-null.", 2007);
   if (child->parent_ != this)
     throw ArgumentError("Error #2025: The supplied DisplayObject must be a child of the caller.", 2025);
+  // A copy: `child` may be an element of children_, which the removal shifts.
   DisplayObjectPtr keep = child;
-  announceRemoving(child);
-  if (child->parent_ == this) removeChildQuiet(child);
-  return child;
+  announceRemoving(keep);
+  if (keep->parent_ == this) removeChildQuiet(keep);
+  return keep;
 }
 
 DisplayObjectPtr DisplayObjectContainer::removeChildAt(int index) {
   if (index < 0 || index >= numChildren())
     throw RangeError("Error #2006: The supplied index is out of bounds.", 2006);
-  return removeChild(children_[index]);
+  DisplayObjectPtr child = children_[index];
+  return removeChild(child);
 }
 
 void DisplayObjectContainer::removeChildren(int begin, int end) {

@@ -78,6 +78,11 @@ void Stage::setScreenSize(int w, int h) {
     dispatchEvent(std::make_shared<events::Event>(events::Event::RESIZE));
 }
 
+std::shared_ptr<Stage> Stage::nativeLayer() {
+  if (!nativeLayer_) nativeLayer_ = std::make_shared<Stage>(movieW_, movieH_, frameRate_);
+  return nativeLayer_;
+}
+
 geom::Matrix Stage::screenMatrix() const {
   double sx = 1, sy = 1;
   double sw = screenW_, sh = screenH_;

@@ -76,6 +76,16 @@ class Stage : public DisplayObjectContainer {
   // The stage's name is always empty and it cannot be moved.
   events::EventDispatcher* eventParent() const override { return nullptr; }
 
+  // What native extensions show over the display list (an ad, a dialog), as
+  // a platform's own views sit above the stage: a layer of its own, made at
+  // first use, with the stage's size and coordinates. It is drawn after the
+  // stage's children and asked first for pointer input, and it is a top of
+  // its own (a Stage), so the events of its objects never reach the stage or
+  // anything on it, and nothing on the stage can list, hide or reorder it.
+  std::shared_ptr<Stage> nativeLayer();
+  // The layer when it has been made, else null.
+  Stage* nativeLayerRaw() const { return nativeLayer_.get(); }
+
  private:
   double movieW_, movieH_;
   double frameRate_;
@@ -86,6 +96,7 @@ class Stage : public DisplayObjectContainer {
   std::weak_ptr<InteractiveObject> focus_;
   bool invalidated_ = false;
   double pointerX_ = 0, pointerY_ = 0;
+  std::shared_ptr<Stage> nativeLayer_;
 };
 
 }  // namespace flash::display

@@ -301,6 +301,13 @@ std::shared_ptr<MouseEvent> mouseEvent(const char* type, const std::shared_ptr<I
 }  // namespace
 
 std::shared_ptr<InteractiveObject> Player::objectUnderPoint(double x, double y) const {
+  // What a native extension shows takes the pointer first; nothing it
+  // catches reaches the stage.
+  if (display::Stage* layer = stage_->nativeLayerRaw()) {
+    auto& shown = layer->children();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+      if (PickResult r = pick(*it, {x, y}); r.kind == Pick::Hit) return r.target;
+  }
   auto& kids = stage_->children();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     PickResult r = pick(*it, {x, y});

@@ -10,6 +10,12 @@
 
 namespace flash::desktop {
 
+// The values of NativeApplication.systemIdleMode.
+namespace SystemIdleMode {
+inline constexpr const char* NORMAL = "normal";
+inline constexpr const char* KEEP_AWAKE = "keepAwake";
+}  // namespace SystemIdleMode
+
 class NativeApplication : public events::EventDispatcher {
   FLASH_CLASS()
  public:

@@ -351,8 +351,11 @@ TEST_F(Replay, KeysReachTheApplicationAndTheGame) {
 TEST_F(Replay, KeysListTheKeyEventsThatReachedTheStageSinceTheLast) {
   // A press on the box makes up SPACE on it, as the shell's keys do.
   auto box = root->getChildByName("box");
-  box->addEventListener(MouseEvent::MOUSE_DOWN, Listener::fromFunction([box](Event&) {
-                          box->dispatchEvent(std::make_shared<KeyboardEvent>(KeyboardEvent::KEY_DOWN, true, true,
+  // The listener holds the box weakly: the box holds the listener.
+  box->addEventListener(MouseEvent::MOUSE_DOWN,
+                        Listener::fromFunction([weak = std::weak_ptr<display::DisplayObject>(box)](Event&) {
+                          if (auto b = weak.lock())
+                            b->dispatchEvent(std::make_shared<KeyboardEvent>(KeyboardEvent::KEY_DOWN, true, true,
                                                                              ui::Keyboard::SPACE, ui::Keyboard::SPACE,
                                                                              ui::Keyboard::SPACE));
                         }));

@@ -94,6 +94,25 @@ TEST_F(DisplayList, ChildListOperationsAndTheirErrors) {
   EXPECT_EQ(b->name().rfind("instance", 0), 0u);    // automatic names
 }
 
+TEST_F(DisplayList, RemovingByIndexLeavesTheOtherChildrenTheirParent) {
+  // removeChildAt hands removeChild an element of the child list; the
+  // removal shifts the list, and must not touch the child that moves up.
+  auto box = std::make_shared<Sprite>();
+  std::vector<std::shared_ptr<Sprite>> kids;
+  for (int i = 0; i < 3; ++i) {
+    kids.push_back(std::make_shared<Sprite>());
+    box->addChild(kids.back());
+  }
+  EXPECT_EQ(box->removeChildAt(0), kids[0]);
+  EXPECT_EQ(kids[0]->parentRaw(), nullptr);
+  EXPECT_EQ(kids[1]->parentRaw(), box.get());
+  while (box->numChildren() > 0) box->removeChildAt(0);
+  for (auto& k : kids) EXPECT_EQ(k->parentRaw(), nullptr);
+  box->removeChildren(0, 10);
+  box->addChild(kids[2]);
+  EXPECT_EQ(kids[2]->parentRaw(), box.get());
+}
+
 TEST_F(DisplayList, GeometryThroughTheTree) {
   auto parent = std::make_shared<Sprite>();
   parent->setX(100);

@@ -1,0 +1,52 @@
+#include "monetisation/AdsWiring.h"
+
+#include <memory>
+
+#include "monetisation/ClickHacker.h"
+#include "monetisation/ad/GameAdManager.h"
+#include "monetisation/ane/ANEImp.h"
+#include "monetisation/ane/AdmobAdManager_zar.h"
+#include "monetisation/ane/AdmobBannerAdManager_zar.h"
+#include "monetisation/ane/ChartboostAdManager_official.h"
+#include "shell/GameOpenAPI.h"
+#include "shell/ShellWiring.h"
+
+namespace quillhaven::core {
+
+using ad::GameAdManager;
+
+namespace {
+// Tap pacing lives from its creation to the end of the run.
+std::shared_ptr<ClickHacker>& tapPacing() {
+  static std::shared_ptr<ClickHacker> pacing;
+  return pacing;
+}
+}  // namespace
+
+void installAds() {
+  ShellHooks::startAds = [] { GameAdManager::instance()->init(); };
+  ShellHooks::setAdsAvailable = [](bool on) { GameAdManager::instance()->setAvailable(on); };
+  ShellHooks::startTapPacing = [] {
+    if (!tapPacing()) tapPacing() = std::make_shared<ClickHacker>();
+  };
+  auto& s = GameOpenAPI::services;
+  s.adManager = []() -> std::shared_ptr<flash::events::EventDispatcher> { return GameAdManager::instance(); };
+  s.showSceneChangeAd = [] { GameAdManager::instance()->showSceneChangeAd(); };
+  s.showEmbedAd = [] { GameAdManager::instance()->showEmbedAd(); };
+  s.showInterstitialAd = [] { GameAdManager::instance()->showInterstitialAd(); };
+  s.showVideoAd = [] { GameAdManager::instance()->showVideoAd(); };
+  s.hasVideo = [] { return GameAdManager::instance()->hasVideo(); };
+  s.setBannerVisible = [](bool visible) { GameAdManager::instance()->setBannerVisible(visible); };
+  s.disposeAds = [] { GameAdManager::instance()->dispose(); };
+}
+
+void resetAds() {
+  tapPacing().reset();
+  GameAdManager::reset();
+  ane::ChartboostAdManager_official::reset();
+  ane::AdmobAdManager_zar::reset();
+  ane::AdmobBannerAdManager_zar::reset();
+  ane::ANEImp::resetQueue();
+}
+
+}  // namespace quillhaven::core

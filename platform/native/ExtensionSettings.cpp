@@ -1,0 +1,161 @@
+#include "platform/native/ExtensionSettings.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace native {
+
+namespace {
+
+// How deep a settings document may nest.
+constexpr int kMaxSettingsDepth = 8;
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+  for (const auto& item : list)
+    if (item == s) return true;
+  return false;
+}
+
+std::string quoted(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A short form of a JSON value for messages.
+std::string shown(const nlohmann::json& j) {
+  std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+}
+
+struct SettingsError {
+  std::string message;
+};
+
+ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
+  auto fail = [&](const std::string& what) { throw SettingsError{id + ": " + what}; };
+  if (!j.is_object()) fail("must be an object such as {\"mode\": \"scripted\"} (it is " + shown(j) + ")");
+  ExtensionSettings s;
+  if (!j.contains("mode")) fail("\"mode\" is missing (absent, unsupported or scripted)");
+  const bool ad = contains(ExtensionSettings::adExtensions(), id);
+  auto number = [&](const std::string& key, const nlohmann::json& v, double max, bool whole) -> double {
+    const std::string range = whole ? "a whole number from 0 to " + std::to_string(static_cast<long long>(max))
+                                    : "a number of ms from 0 to " + std::to_string(static_cast<long long>(max));
+    if (!v.is_number()) fail(key + ": must be " + range + " (it is " + shown(v) + ")");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < 0 || d > max || (whole && d != std::floor(d)))
+      fail(key + ": must be " + range + " (it is " + shown(v) + ")");
+    return d;
+  };
+  for (const auto& [key, v] : j.items()) {
+    if (key == "mode") {
+      const std::string mode = v.is_string() ? v.get<std::string>() : std::string();
+      if (mode == "absent")
+        s.mode = ExtensionSettings::Mode::Absent;
+      else if (mode == "unsupported")
+        s.mode = ExtensionSettings::Mode::Unsupported;
+      else if (mode == "scripted")
+        s.mode = ExtensionSettings::Mode::Scripted;
+      else
+        fail("mode: must be \"absent\", \"unsupported\" or \"scripted\" (it is " + shown(v) + ")");
+    } else if (ad && key == "fillMs") {
+      s.fillMs = number(key, v, ExtensionSettings::kMaxMs, false);
+    } else if (ad && key == "fail") {
+      if (!v.is_boolean()) fail("fail: must be true or false (it is " + shown(v) + ")");
+      s.fail = v.get<bool>();
+    } else if (ad && key == "failFirst") {
+      s.failFirst = static_cast<int>(number(key, v, ExtensionSettings::kMaxCount, true));
+    } else if (ad && key == "dismissMs") {
+      s.dismissMs = number(key, v, ExtensionSettings::kMaxMs, false);
+    } else if (ad && key == "clickMs") {
+      s.clickMs = number(key, v, ExtensionSettings::kMaxMs, false);
+    } else {
+      fail("unknown setting " + quoted(key) +
+           (ad ? " (mode, fillMs, fail, failFirst, dismissMs and clickMs are known)" : " (only mode is known)"));
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ExtensionSettings::knownExtensions() {
+  static const std::vector<std::string> ids = {"admob", "chartboost", "adcolony", "vungle", "amazon",
+                                               "baidu", "purchase",   "social",   "device"};
+  return ids;
+}
+
+const std::vector<std::string>& ExtensionSettings::adExtensions() {
+  static const std::vector<std::string> ids = {"admob", "chartboost", "adcolony", "vungle", "amazon", "baidu"};
+  return ids;
+}
+
+const char* ExtensionSettings::modeName(Mode mode) {
+  switch (mode) {
+    case Mode::Absent:
+      return "absent";
+    case Mode::Unsupported:
+      return "unsupported";
+    case Mode::Scripted:
+      return "scripted";
+  }
+  return "unsupported";
+}
+
+bool ExtensionSettings::parse(std::string_view text, std::map<std::string, ExtensionSettings>& out,
+                              std::string& error) {
+  if (text.size() > kMaxBytes) {
+    error = "too large (" + std::to_string(text.size()) + " bytes; at most " + std::to_string(kMaxBytes) + ")";
+    return false;
+  }
+  // Keys given twice and nesting deeper than settings ever need are refused
+  // while reading, before the document is built.
+  std::vector<std::set<std::string>> keys;
+  std::string refused;
+  auto check = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    if (!refused.empty()) return false;
+    if (depth > kMaxSettingsDepth) {
+      refused = "nested too deeply";
+      throw SettingsError{refused};
+    }
+    if (event == E::object_start) keys.emplace_back();
+    if (event == E::object_end && !keys.empty()) keys.pop_back();
+    if (event == E::key && !keys.empty()) {
+      const std::string key = parsed.get<std::string>();
+      if (!keys.back().insert(key).second) {
+        refused = "the key " + quoted(key) + " is given twice";
+        throw SettingsError{refused};
+      }
+    }
+    return true;
+  };
+  try {
+    const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), check);
+    if (!doc.is_object())
+      throw SettingsError{"must be one JSON object keyed by extension, such as {\"admob\": {\"mode\": \"scripted\"}}"};
+    std::map<std::string, ExtensionSettings> read;
+    for (const auto& [id, value] : doc.items()) {
+      if (!contains(knownExtensions(), id)) {
+        std::string known;
+        for (const auto& k : knownExtensions()) known += (known.empty() ? "" : ", ") + k;
+        throw SettingsError{"unknown extension " + quoted(id) + " (known: " + known + ")"};
+      }
+      read[id] = readSettings(id, value);
+    }
+    out = std::move(read);
+    return true;
+  } catch (const SettingsError& e) {
+    error = e.message;
+  } catch (const nlohmann::json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 1, ..." without its tag.
+    std::string what = e.what();
+    if (size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
+      what = what.substr(end + 2);
+    error = "not JSON: " + what;
+  } catch (const std::exception& e) {
+    error = std::string("not JSON: ") + e.what();
+  }
+  return false;
+}
+
+}  // namespace native

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/events/StatusEvent.h"
+#include "platform/native/ExtensionContext.h"
+#include "platform/native/NativeExtensions.h"
+#include "platform/runtime/Player.h"
+#include "platform/storage/StorageFiles.h"
+#include "tests/support/StorageTestSupport.h"
+
+using flash::Value;
+using flash::events::Event;
+using flash::events::Listener;
+using flash::events::StatusEvent;
+using flash::external::ExtensionContext;
+using flash::runtime::Player;
+using native::NativeExtensions;
+using Mode = NativeExtensions::Mode;
+namespace fs = std::filesystem;
+
+namespace {
+
+class NativeExtensionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = mossgate::testing::freshPath("extensions");
+    flash::storage::DataDirectory::set(dir);
+    Player::instance().reset();
+    NativeExtensions::reset();
+  }
+  void TearDown() override {
+    NativeExtensions::reset();
+    fs::remove_all(dir);
+    flash::storage::DataDirectory::reset();
+  }
+  std::vector<nlohmann::json> fileLines() const {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(dir / "extensions.jsonl");
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+  }
+  fs::path dir;
+};
+
+// ---- the settings document ----
+
+TEST_F(NativeExtensionsTest, SettingsReadEveryKeyAndLeaveDefaultsForTheRest) {
+  std::map<std::string, NativeExtensions::Settings> read;
+  std::string error;
+  ASSERT_TRUE(native::ExtensionSettings::parse(R"({
+      "admob": {"mode": "scripted", "fillMs": 800, "fail": false, "failFirst": 2, "dismissMs": 3000.5, "clickMs": 0},
+      "chartboost": {"mode": "absent"},
+      "purchase": {"mode": "unsupported"}})",
+                                               read, error))
+      << error;
+  ASSERT_EQ(read.size(), 3u);
+  NativeExtensions::Settings admob;
+  admob.mode = Mode::Scripted;
+  admob.fillMs = 800;
+  admob.failFirst = 2;
+  admob.dismissMs = 3000.5;
+  admob.clickMs = 0;
+  EXPECT_EQ(read["admob"], admob);
+  NativeExtensions::Settings absent;
+  absent.mode = Mode::Absent;
+  EXPECT_EQ(read["chartboost"], absent);
+  EXPECT_EQ(read["purchase"].mode, Mode::Unsupported);
+  // Nothing named: every extension stays unsupported.
+  EXPECT_EQ(NativeExtensions::settings("admob").mode, Mode::Unsupported);
+}
+
+TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
+  struct Case {
+    std::string text;
+    std::string message;  // a part of the error
+  } cases[] = {
+      {"", "not JSON"},
+      {"{\"admob\": {\"mode\": \"scripted\",}}", "not JSON"},
+      {"[1, 2]", "one JSON object keyed by extension"},
+      {"{\"admbo\": {\"mode\": \"scripted\"}}", "unknown extension \"admbo\""},
+      {"{\"admob\": \"scripted\"}", "admob: must be an object"},
+      {"{\"admob\": {}}", "admob: \"mode\" is missing"},
+      {"{\"admob\": {\"mode\": \"on\"}}", "admob: mode: must be \"absent\", \"unsupported\" or \"scripted\""},
+      {"{\"admob\": {\"mode\": \"scripted\", \"fillms\": 5}}", "admob: unknown setting \"fillms\""},
+      {"{\"admob\": {\"mode\": \"scripted\", \"fillMs\": \"800\"}}", "admob: fillMs: must be a number of ms"},
+      {"{\"admob\": {\"mode\": \"scripted\", \"fillMs\": -1}}", "admob: fillMs: must be a number of ms from 0 to"},
+      {"{\"admob\": {\"mode\": \"scripted\", \"dismissMs\": 1e12}}", "admob: dismissMs: must be a number of ms"},
+      {"{\"admob\": {\"mode\": \"scripted\", \"failFirst\": 1.5}}", "admob: failFirst: must be a whole number"},
+      {"{\"admob\": {\"mode\": \"scripted\", \"fail\": 1}}", "admob: fail: must be true or false"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"fillMs\": 5}}", "purchase: unknown setting \"fillMs\" (only mode"},
+      {"{\"admob\": {\"mode\": \"absent\"}, \"admob\": {\"mode\": \"scripted\"}}", "the key \"admob\" is given twice"},
+      {"{\"admob\": {\"mode\": \"absent\", \"mode\": \"scripted\"}}", "the key \"mode\" is given twice"},
+      {"{\"admob\": {\"mode\": [[[[[[[[[[1]]]]]]]]]]}}", "nested too deeply"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, NativeExtensions::Settings> read = {{"kept", {}}};
+    std::string error;
+    EXPECT_FALSE(native::ExtensionSettings::parse(c.text, read, error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << "\n  error: " << error;
+    EXPECT_EQ(read.size(), 1u) << "a refused document changes nothing: " << c.text;
+  }
+}
+
+TEST_F(NativeExtensionsTest, ASettingsFileIsNamedInItsErrorAndAppliedOnlyWhole) {
+  fs::create_directories(dir);
+  const fs::path good = dir / "good.json", bad = dir / "bad.json";
+  std::ofstream(good) << R"({"admob": {"mode": "scripted", "fillMs": 10}})";
+  std::ofstream(bad) << R"({"chartboost": {"mode": "scripted"}, "admob": {"mode": "maybe"}})";
+  std::string error;
+  ASSERT_TRUE(NativeExtensions::useSettingsFile(good.string(), error)) << error;
+  EXPECT_EQ(NativeExtensions::settings("admob").fillMs, 10);
+  for (const fs::path& p : {bad, dir / "missing.json", dir}) {
+    error.clear();
+    EXPECT_FALSE(NativeExtensions::useSettingsFile(p.string(), error));
+    EXPECT_EQ(error.rfind(p.string() + ": ", 0), 0u) << error;
+  }
+  EXPECT_NE(error.find("directory"), std::string::npos) << error;
+  // The refused file set nothing, not even its good part.
+  EXPECT_EQ(NativeExtensions::settings("chartboost").mode, Mode::Unsupported);
+  EXPECT_EQ(NativeExtensions::settings("admob").fillMs, 10);
+}
+
+// ---- the bridge ----
+
+TEST_F(NativeExtensionsTest, AnAbsentExtensionHasNoContextAndTheTryIsLogged) {
+  NativeExtensions::setMode("admob", Mode::Absent);
+  EXPECT_EQ(ExtensionContext::createExtensionContext("admob"), nullptr);
+  // No stand-in at all: absent as well.
+  EXPECT_EQ(ExtensionContext::createExtensionContext("vungle"), nullptr);
+  EXPECT_THROW(ExtensionContext::createExtensionContext(""), flash::ArgumentError);
+  auto log = NativeExtensions::log("admob");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["name"], "createExtensionContext");
+  EXPECT_TRUE(log[0]["result"].is_null());
+}
+
+TEST_F(NativeExtensionsTest, EventsComeOnALaterTurnNeverInsideTheCall) {
+  NativeExtensions::Settings s;
+  s.mode = Mode::Scripted;
+  s.fillMs = 0;
+  NativeExtensions::set("chartboost", s);
+  auto context = ExtensionContext::createExtensionContext("chartboost");
+  ASSERT_TRUE(context);
+  std::vector<std::string> heard;
+  auto listener = Listener::fromFunction([&](Event& e) {
+    auto& status = static_cast<StatusEvent&>(e);
+    heard.push_back(status.code + "@" + status.level);
+  });
+  context->addEventListener(StatusEvent::STATUS, listener);
+  context->call("startWith", {Value("app"), Value("signature")});
+  context->call("cacheInterstitial", {Value("Default")});
+  EXPECT_TRUE(heard.empty()) << "a fill of 0 ms still answers after the call";
+  Player::instance().advance(1);
+  EXPECT_EQ(heard, std::vector<std::string>{"didCacheInterstitial@Default"});
+  EXPECT_TRUE(context->call("hasInterstitial", {Value("Default")}).asBool());
+
+  // A disposed context takes no more calls and hears no more events.
+  context->call("showInterstitial", {Value("Default")});
+  context->dispose();
+  EXPECT_THROW(context->call("hasInterstitial", {Value("Default")}), flash::IllegalOperationError);
+  Player::instance().advance(100);
+  EXPECT_EQ(heard.size(), 1u);
+  EXPECT_THROW(ExtensionContext::createExtensionContext("chartboost")->call("rewind"), flash::ArgumentError);
+}
+
+TEST_F(NativeExtensionsTest, EveryCallAndEventIsALineOfTheLogWithSecretsHidden) {
+  NativeExtensions::Settings s;
+  s.mode = Mode::Scripted;
+  s.fillMs = 250;
+  NativeExtensions::set("chartboost", s);
+  Player::instance().advance(1000);
+  auto context = ExtensionContext::createExtensionContext("chartboost");
+  context->call("startWith", {Value("app-1"), Value("0123456789")});
+  context->call("cacheInterstitial", {Value("Main Menu")});
+  try {
+    context->call("rewind", {Value(1)});
+  } catch (const flash::ArgumentError&) {
+  }
+  Player::instance().advance(300);
+
+  const auto log = NativeExtensions::log("chartboost");
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[1], nlohmann::json::parse(R"({"t":1000,"ext":"chartboost","kind":"call","name":"startWith",
+      "args":["app-1","<secret, 10 characters>"],"result":null})"));
+  EXPECT_EQ(log[2]["args"], nlohmann::json::parse(R"(["Main Menu"])"));
+  EXPECT_EQ(log[3]["name"], "rewind");
+  EXPECT_NE(log[3]["error"].get<std::string>().find("#3500"), std::string::npos);
+  EXPECT_EQ(log[4], nlohmann::json::parse(R"({"t":1250,"ext":"chartboost","kind":"event",
+      "name":"didCacheInterstitial","args":["Main Menu"]})"));
+  // The file holds the same lines, fields in reading order.
+  EXPECT_EQ(fileLines(), log);
+  std::ifstream in(dir / "extensions.jsonl");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("{\"t\":1000,\"ext\":\"chartboost\",\"kind\":\"call\",\"name\":", 0), 0u) << first;
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).find("0123456789"), std::string::npos);
+}
+
+}  // namespace
