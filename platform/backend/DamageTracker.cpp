@@ -205,7 +205,7 @@ struct DamageTracker::Walk {
     }
     if (d.subtreeStamp() <= seen) return;
     auto* container = dynamic_cast<const DisplayObjectContainer*>(&d);
-    if (!container || dynamic_cast<const display::SimpleButton*>(&d) || rec.area.isEmpty() && rec.children.empty()) {
+    if (!container || dynamic_cast<const display::SimpleButton*>(&d) || (rec.area.isEmpty() && rec.children.empty())) {
       // A hidden branch, or nothing that draws below it.
       if (!d.visible() || d.isMask() || !(d.alpha() > 0)) return;
       const Rectangle old = rec.area;
@@ -251,6 +251,27 @@ std::vector<PixelRect> DamageTracker::update(const display::Stage& stage, int wi
     for (size_t i = 0; i < root_.children.size(); ++i) walk.build(*stage.children()[i], toDevice, root_.children[i]);
   } else if (stage.subtreeStamp() > seen_) {
     walk.visitChildren(stage, toDevice, root_, {});
+  }
+  // What native extensions show over the stage: a layer of its own, drawn
+  // last with the same transform.
+  const display::Stage* layer = stage.nativeLayerRaw();
+  if (full || !layer || layer->serial() != layer_.serial || layer->changeStamp() > seen_) {
+    const Rectangle old = layer_.area;
+    layer_ = {};
+    if (layer) {
+      layer_.serial = layer->serial();
+      layer_.children.resize(layer->children().size());
+      for (size_t i = 0; i < layer_.children.size(); ++i) {
+        walk.build(*layer->children()[i], toDevice, layer_.children[i]);
+        layer_.area = layer_.area.unite(layer_.children[i].area);
+      }
+    }
+    walk.damaged(old, {});
+    walk.damaged(layer_.area, {});
+  } else if (layer->subtreeStamp() > seen_) {
+    walk.visitChildren(*layer, toDevice, layer_, {});
+    layer_.area = {};
+    for (const Node& n : layer_.children) layer_.area = layer_.area.unite(n.area);
   }
   full_ = false;
   seen_ = now;

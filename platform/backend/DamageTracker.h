@@ -6,7 +6,8 @@
 // update walks only the branches whose change stamps moved since the last
 // one and answers the rectangles to redraw: the old and the new area of every
 // object whose own look or place changed, and the area of every object that
-// came, went or moved in the stacking order. Changes that cannot be placed
+// came, went or moved in the stacking order; the stage's native layer (what
+// extensions show over it) likewise. Changes that cannot be placed
 // (a mask, the stage's colour, size or scale mode, a new picture size) redraw
 // everything.
 
@@ -65,6 +66,7 @@ class DamageTracker {
   double scale_ = 0;
   geom::Matrix toDevice_;
   Node root_;
+  Node layer_;  // the stage's native layer (Stage::nativeLayer)
   std::vector<PixelRect> extra_;
 };
 

@@ -332,8 +332,7 @@ ShapeCache::Drawn ShapeCache::use(cairo_t* cr, const Art& art, double alpha,
   Placing pl;
   if (!place(cr, pl)) return Drawn::Direct;
   const Key key = pl.key;
-  const double sx = pl.sx, sy = pl.sy, fx = pl.fx, fy = pl.fy, ptx = pl.ptx, pty = pl.pty, dsx = pl.dsx,
-               dsy = pl.dsy;
+  const double sx = pl.sx, sy = pl.sy, ptx = pl.ptx, pty = pl.pty, dsx = pl.dsx, dsy = pl.dsy;
   const bool upright = pl.upright;
 
   Entry& e = entries_[art.id];

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstring>
 #include <functional>
 
 #include "platform/backend/DamageTracker.h"
+#include "platform/backend/Renderer.h"
 #include "platform/display/BitmapFilter.h"
 #include "platform/display/Shape.h"
 #include "platform/display/Sprite.h"
@@ -129,6 +133,56 @@ TEST_F(Damage, FiltersWidenTheAreaAndTheStageRedrawsWhole) {
   tracker.add({{1, 2, 3, 4}});
   EXPECT_TRUE(tracker.pending());
   EXPECT_EQ(update(), (std::vector<PixelRect>{{1, 2, 3, 4}}));
+}
+
+// What native extensions show over the stage (an ad card, a banner) lives in
+// a layer of its own: it coming, changing and going redraws its area, and
+// the picture drawn piece by piece equals one drawn whole.
+TEST_F(Damage, TheNativeLayerOverTheStageIsTracked) {
+  auto card = box(40, 20, 30, 20);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<PixelRect> areas;  // device pixels that must be redrawn
+  } steps[] = {
+      {"the layer made with a card on it", [&] { stage->nativeLayer()->addChild(card); }, {{80, 40, 140, 80}}},
+      {"the card moved", [&] { card->setX(120); }, {{80, 40, 140, 80}, {240, 40, 300, 80}}},
+      {"the card redrawn",
+       [&] {
+         card->graphics().beginFill(0x0000FF);
+         card->graphics().drawRect(0, 0, 40, 30);
+       },
+       {{240, 40, 320, 100}}},
+      {"a banner under it", [&] { stage->nativeLayer()->addChildAt(box(0, 80, 200, 20), 0); }, {{0, 160, 400, 200}}},
+      {"the card gone", [&] { stage->nativeLayer()->removeChild(card); }, {{240, 40, 320, 100}}},
+  };
+  const int w = 400, h = 200;
+  auto surface = [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h); };
+  cairo_surface_t* partial = surface();
+  cairo_surface_t* whole = surface();
+  flash::backend::Renderer incremental, full;
+  auto draw = [&](flash::backend::Renderer& r, cairo_surface_t* s, const std::vector<PixelRect>* only) {
+    cairo_t* cr = cairo_create(s);
+    r.renderStage(cr, *stage, 2.0, only);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+  };
+  draw(incremental, partial, nullptr);
+  for (const Step& step : steps) {
+    step.change();
+    const auto rects = update();
+    for (const PixelRect& a : step.areas) EXPECT_TRUE(covers(rects, a.x0, a.y0, a.x1, a.y1)) << step.what;
+    EXPECT_LT(area(rects), int64_t(w) * h) << step.what << ": only what changed";
+    draw(incremental, partial, &rects);
+    draw(full, whole, nullptr);
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(partial), cairo_image_surface_get_data(whole),
+                          size_t(cairo_image_surface_get_stride(whole)) * h),
+              0)
+        << step.what;
+    EXPECT_TRUE(update().empty()) << step.what;
+  }
+  cairo_surface_destroy(partial);
+  cairo_surface_destroy(whole);
 }
 
 }  // namespace
