@@ -19,6 +19,8 @@
 // Scales: 1x (700 x 480), 2x (1400 x 960) and ipad-retina (2048 x 1536).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +50,8 @@ using flash::backend::PixelRect;
 using flash::backend::Renderer;
 using flash::runtime::Player;
 using Clock = std::chrono::steady_clock;
+
+extern char** environ;
 
 namespace {
 
@@ -338,28 +342,33 @@ void BM_WholeGameFrames(benchmark::State& state) {
   state.SetLabel(r.passed ? "2x, worst drawing" : "2x, worst drawing (the replay FAILED)");
 }
 
-// The program itself, headless: `args` after the binary; wall ms.
-double runProgram(const std::string& args) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "mossgate-frame-bench-run").string();
-  std::filesystem::remove_all(dir);
-  const std::string command = "\"" MOSSGATE_BINARY "\" --headless --lang en --data-dir " + dir + " " + args +
-                              " >/dev/null 2>&1";
+// The program itself, headless, in a folder of its own (where a replay's
+// pictures go): `args` after the binary; wall ms. With `fresh` its data
+// folder starts empty (a first run), else it is the last run's.
+double runProgram(const std::string& args, bool fresh = true) {
+  const auto dir = std::filesystem::temp_directory_path() / "mossgate-frame-bench-run";
+  if (fresh) std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "data");
+  const std::string command = "cd \"" + dir.string() + "\" && \"" MOSSGATE_BINARY
+                              "\" --headless --lang en --data-dir data " + args + " >/dev/null 2>&1";
+  // Spawned, not forked: a copy of this large process would be timed too.
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   auto t = Clock::now();
-  const int status = std::system(command.c_str());
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0 ||
+      waitpid(pid, &status, 0) != pid)
+    return -1;
   const double ms = msSince(t);
-  std::filesystem::remove_all(dir);
-  return status == 0 ? ms : -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
 void BM_HeadlessReplay(benchmark::State& state) {
   // The replay's length in clock time, from a run in this process.
   static const double clockMs = runWholeGame(false).clockMs;
-  const std::string shots = (std::filesystem::temp_directory_path() / "mossgate-frame-bench-shots").string();
-  std::filesystem::create_directories(shots);
   std::vector<double> walls;
   for (auto _ : state)
     walls.push_back(runProgram("--replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/whole-game.replay"));
-  std::filesystem::remove_all(shots);
   const double wall = percentile(walls, 0.5);
   state.counters["wall_ms"] = wall;
   state.counters["clock_ms"] = clockMs;
@@ -367,10 +376,14 @@ void BM_HeadlessReplay(benchmark::State& state) {
   state.SetLabel("speed-up over real time");
 }
 
+// To the first frame and out again, as a player's later start (the first
+// run also makes the data folder and its key).
 void BM_StartUp(benchmark::State& state) {
+  runProgram("--frames 1");
   std::vector<double> walls;
-  for (auto _ : state) walls.push_back(runProgram("--frames 1"));
+  for (auto _ : state) walls.push_back(runProgram("--frames 1", false));
   state.counters["ms"] = percentile(walls, 0.5);
+  state.counters["first_run_ms"] = runProgram("--frames 1");
   state.SetLabel("headless, to the first frame");
 }
 

@@ -14,7 +14,7 @@ namespace flash::library {
 
 namespace {
 // The hit mask's longer side, in pixels: fine enough for small art, bounded for big art.
-constexpr double kMaskMinSide = 256;
+constexpr double kMaskMinSide = 128;
 constexpr double kMaskMaxSide = 2048;
 
 std::string takeMessage(GError* error, const char* fallback) {
@@ -128,6 +128,14 @@ bool SvgShape::hitTest(double x, double y) const {
   const int py = static_cast<int>(std::floor((y - bounds_.y) * maskScale_));
   if (px < 0 || py < 0 || px >= maskWidth_ || py >= maskHeight_) return false;
   std::lock_guard<std::mutex> lock(mutex_);
+  // Each drawing of the document costs about the same whatever its size
+  // (filters work on their whole region): a small mask is made whole, at
+  // once, and a large one in tiles where the coarse mask cannot tell.
+  if (std::max(maskWidth_, maskHeight_) <= kWholeMaskSide) {
+    auto [it, fresh] = hitTiles_.try_emplace(0);
+    if (fresh) it->second = renderMask(maskScale_, 0, 0, maskWidth_, maskHeight_);
+    return it->second[size_t(py) * maskWidth_ + size_t(px)] > 0;
+  }
   if (coarse_.empty()) coarse_ = renderMask(coarseScale_, 0, 0, coarseWidth_, coarseHeight_);
   // Clear when the cell and its neighbours are all empty or all covered.
   const int cx = static_cast<int>(std::floor((x - bounds_.x) * coarseScale_));

@@ -40,9 +40,10 @@ class SvgShape : public display::Drawable {
 
   // The viewBox, or (0, 0, width, height) for a document without one.
   geom::Rectangle bounds() const override { return bounds_; }
-  // Whether the art is opaque at a point: a coarse mask of the art's alpha
-  // (made on first use) answers where it is clearly empty or clearly
-  // covered; near an edge a small tile of the fine mask decides.
+  // Whether the art is opaque at a point. Small art: its fine mask, made
+  // whole on first use. Larger art: a coarse mask of its alpha answers where
+  // it is clearly empty or clearly covered; near an edge a tile of the fine
+  // mask decides.
   bool hitTest(double x, double y) const override;
   // Renders the art in its own units into the context's user space. Safe to
   // call from several threads at once.
@@ -50,9 +51,11 @@ class SvgShape : public display::Drawable {
   // Whether the document has been read (tests).
   bool parsed() const;
 
-  // The coarse mask's longer side, and the fine tiles' side, in pixels.
+  // The coarse mask's longer side, and the fine tiles' side, in pixels; a
+  // fine mask up to kWholeMaskSide on its longer side is made in one piece.
   static constexpr int kCoarseSide = 128;
   static constexpr int kHitTile = 32;
+  static constexpr int kWholeMaskSide = 256;
 
  private:
   // The document, read on first use; nullptr when it cannot be read (said
