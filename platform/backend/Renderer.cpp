@@ -1,9 +1,13 @@
 #include "platform/backend/Renderer.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -954,6 +958,69 @@ cairo_surface_t* Renderer::renderScreenImage(display::Stage& stage) {
 }
 
 namespace {
+// `rows` (8-bit RGB or RGBA, packed) to `f`; false when libpng failed.
+bool encodePNG(png_structp png, png_infop info, FILE* f, const png_byte* rows, int w, int h, bool opaque) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const size_t rowBytes = size_t(w) * (opaque ? 3 : 4);
+  png_init_io(png, f);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) png_write_row(png, rows + size_t(y) * rowBytes);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+// An ARGB32 image as a PNG file, RGB when it is opaque throughout, else RGBA
+// with the colours unpremultiplied (as Cairo writes them), compressed for
+// speed: replays write many. "" or what went wrong.
+std::string writeImagePNG(cairo_surface_t* img, const std::string& file) {
+  cairo_surface_flush(img);
+  const int w = cairo_image_surface_get_width(img), h = cairo_image_surface_get_height(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  const unsigned char* data = cairo_image_surface_get_data(img);
+  if (!data || w <= 0 || h <= 0 || cairo_image_surface_get_format(img) != CAIRO_FORMAT_ARGB32)
+    return "cannot write " + file + ": not a picture";
+  auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x]; };
+  bool opaque = true;
+  for (int y = 0; y < h && opaque; ++y)
+    for (int x = 0; x < w && opaque; ++x) opaque = (pixel(x, y) >> 24) == 0xFF;
+  const int channels = opaque ? 3 : 4;
+  std::vector<png_byte> rows(size_t(w) * h * channels);
+  for (int y = 0; y < h; ++y) {
+    png_byte* out = rows.data() + size_t(y) * w * channels;
+    for (int x = 0; x < w; ++x, out += channels) {
+      const uint32_t p = pixel(x, y);
+      const uint32_t a = p >> 24;
+      uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (!opaque) {
+        if (a == 0) {
+          r = g = b = 0;
+        } else {
+          r = (r * 255 + a / 2) / a;
+          g = (g * 255 + a / 2) / a;
+          b = (b * 255 + a / 2) / a;
+        }
+        out[3] = png_byte(a);
+      }
+      out[0] = png_byte(r);
+      out[1] = png_byte(g);
+      out[2] = png_byte(b);
+    }
+  }
+  FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return "cannot write " + file + ": " + std::strerror(errno);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const bool ok = png && info && encodePNG(png, info, f, rows.data(), w, h, opaque);
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  const bool closed = std::fclose(f) == 0;
+  if (!ok) return "cannot write " + file + ": the PNG encoder failed";
+  if (!closed) return "cannot write " + file + ": " + std::strerror(errno);
+  return "";
+}
+
 // Draws with `render` and writes the picture; "" or what went wrong.
 std::string writePNG(const std::function<cairo_surface_t*()>& render, const std::string& file,
                      const std::string& what) {
@@ -964,10 +1031,9 @@ std::string writePNG(const std::function<cairo_surface_t*()>& render, const std:
     return std::string("could not draw the stage: ") + e.what();
   }
   if (!img) return "cannot make a picture of " + what;
-  cairo_status_t st = cairo_surface_write_to_png(img, file.c_str());
+  std::string error = writeImagePNG(img, file);
   cairo_surface_destroy(img);
-  if (st != CAIRO_STATUS_SUCCESS) return "cannot write " + file + ": " + cairo_status_to_string(st);
-  return "";
+  return error;
 }
 }  // namespace
 

@@ -631,6 +631,7 @@ TEST_F(RendererTest, StagePngIsWrittenAtMovieSizeTimesScale) {
   ASSERT_EQ(cairo_surface_status(img), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(img), 200);
   EXPECT_EQ(cairo_image_surface_get_height(img), 100);
+  EXPECT_EQ(cairo_image_surface_get_format(img), CAIRO_FORMAT_RGB24) << "an opaque picture is written without alpha";
   EXPECT_EQ(render_test::pixelAt(img, 19, 19) & 0xFFFFFF, kRed);
   EXPECT_EQ(render_test::pixelAt(img, 21, 21) & 0xFFFFFF, kWhite);
   cairo_surface_destroy(img);
