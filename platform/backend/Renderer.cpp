@@ -821,13 +821,15 @@ void Renderer::Impl::drawStage(cairo_t* cr, display::Stage& stage, double pixelS
       ty1 = cairo_image_surface_get_height(target);
     }
     // Worth it where much is drawn: the art not yet in the cache made at
-    // once, several pieces at a time, then the search.
+    // once, several pieces at a time, then the search. Where bitmaps are
+    // made in the background, only art never drawn: the rest has a near
+    // bitmap to stand in meanwhile.
     if (!need.empty() && double(need.area()) * 4 >= (tx1 - tx0) * (ty1 - ty0)) {
       cairo_matrix_t m = toCairo(screen);
       cairo_transform(cr, &m);
       std::vector<ShapeCache::Prefetch> jobs;
       const auto& kids = stage.children();
-      for (const auto& child : kids) prefetch(cr, *child, jobs);
+      for (const auto& child : kids) prefetch(cr, *child, jobs, cache.makesInBackground());
       if (jobs.size() > 1) cache.make(jobs);
       for (auto it = kids.rbegin(); it != kids.rend() && !cover; ++it) cover = findCover(cr, **it, need);
     }

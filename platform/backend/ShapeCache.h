@@ -103,6 +103,7 @@ class ShapeCache {
   // made in the background while a near one stands in (when the art has a
   // detached painter).
   void setMakeInBackground(bool on) { makeInBackground_ = on; }
+  bool makesInBackground() const { return makeInBackground_; }
 
   // Starts a frame: drops dead and idle entries and trims to the budget.
   void beginFrame();

@@ -620,6 +620,41 @@ TEST_F(RendererTest, NewArtIsMadeInTheBackgroundBeforeItIsDrawn) {
   EXPECT_TRUE(r.prepareStage(*stage, 2.0));
 }
 
+// Where bitmaps are made in the background, a whole redraw waits for no
+// art that has a bitmap at another scale: that one stands in, drawn
+// provisionally, while the exact one is made.
+TEST_F(RendererTest, AWholeRedrawLetsANearBitmapStandInForArtItHasSeen) {
+  auto stage = std::make_shared<Stage>(60, 20, 30);
+  auto layer = std::make_shared<Sprite>();
+  stage->addChild(layer);
+  for (int i = 0; i < 3; ++i) {
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20">)"
+                            R"(<rect x="2" y="2" width=")" + std::to_string(10 + i) + R"(" height="16" fill="#0000ff"/></svg>)";
+    auto art = std::make_shared<library::SvgShape>(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()), "bar");
+    auto s = std::make_shared<Shape>();
+    s->graphics().drawExternal(art);
+    s->setX(i * 20);
+    layer->addChild(s);
+  }
+  Renderer r;
+  r.setMakeInBackground(true);
+  Canvas at2(120, 40), at3(180, 60);
+  r.renderStage(at2.cr(), *stage, 2.0);
+  layer->setVisible(false);  // a frame without the art
+  r.renderStage(at2.cr(), *stage, 2.0);
+  layer->setVisible(true);
+  const auto before = r.cacheStats();
+  r.renderStage(at3.cr(), *stage, 3.0);
+  EXPECT_EQ(r.cacheStats().misses, before.misses) << "nothing made in the frame";
+  EXPECT_FALSE(r.takeProvisional().empty());
+  EXPECT_EQ(at3.rgb(15, 30), kBlue);
+  bool ready = false;
+  for (int i = 0; i < 400 && !(ready = r.prepareStage(*stage, 3.0)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(ready);
+}
+
 TEST_F(RendererTest, StagePngIsWrittenAtMovieSizeTimesScale) {
   auto stage = std::make_shared<Stage>(100, 50, 30);
   stage->setScreenSize(300, 300);  // ignored: the picture is of the movie area
