@@ -33,6 +33,9 @@ using Op = ReplayCommand::Op;
 
 namespace {
 
+// The parameter value of `command` that stands for a handler the replay prints.
+constexpr const char* kReplayHandler = "$handler";
+
 ReplayRunner::VarLookup& varLookup() {
   static ReplayRunner::VarLookup lookup;
   return lookup;
@@ -662,7 +665,22 @@ struct ReplayRunner::Exec {
         Value method = root->getProperty(quillhaven::core::GameOpenAPI::METHOD_NAME);
         if (!method.isFunction())
           return fail(kError, "command: the game-to-shell interface is not there (the shell has not started it)");
-        Value params = c.json.empty() ? Value::null() : flash::json::fromJson(nlohmann::json::parse(c.json));
+        const nlohmann::json json = c.json.empty() ? nlohmann::json() : nlohmann::json::parse(c.json);
+        Value params = c.json.empty() ? Value::null() : flash::json::fromJson(json);
+        // A parameter given as "$handler" is a function that prints each call
+        // it gets: "NAME handler(ARGS)".
+        if (json.is_object())
+          for (const auto& [key, v] : json.items())
+            if (v == kReplayHandler)
+              params.set(key, Value::function("handler", [out = &r.out_, alive = std::weak_ptr<bool>(r.alive_),
+                                                          name = c.text](const flash::ValueList& args) {
+                           auto a = alive.lock();
+                           if (!a || !*a) return Value();
+                           std::string shown;
+                           for (const auto& a : args) shown += (shown.empty() ? "" : ", ") + show(a);
+                           *out << name << " handler(" << shown << ")\n";
+                           return Value();
+                         }));
         Value result = method.call({Value(c.text), params});
         r.out_ << c.text << " = " << show(result) << "\n";
         break;

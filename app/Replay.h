@@ -158,6 +158,10 @@ class ReplayRunner {
 
   // `out` gets print output and "exit CODE"; `err` the failures and errors.
   ReplayRunner(std::ostream& out, std::ostream& err);
+  // The handlers its commands handed out print nothing once it is gone.
+  ~ReplayRunner() { *alive_ = false; }
+  ReplayRunner(const ReplayRunner&) = delete;
+  ReplayRunner& operator=(const ReplayRunner&) = delete;
 
   // Runs against the current Player, whose root is already on the stage.
   int runFile(const std::string& path);
@@ -168,6 +172,7 @@ class ReplayRunner {
   struct Exec;
   std::ostream& out_;
   std::ostream& err_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace mossgate::app
