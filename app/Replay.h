@@ -43,7 +43,11 @@
 //   command NAME [JSON]   sends one command of the game-to-shell interface
 //                         as the game's clips do (the hidden method of the
 //                         root clip), with the JSON value as its parameters
-//                         (none: null), and prints "NAME = result"
+//                         (none: null), and prints "NAME = result"; a
+//                         parameter written {"$callback": "NAME"} is handed
+//                         over as a function, whose calls the path
+//                         callbacks.NAME counts (`calls`, and the `args` of
+//                         the last one)
 //
 // One command runs the clock at most 24 hours (kMaxMs: wait MS, until's MS)
 // or kMaxFrames frames; a larger number is a bad line.
@@ -59,8 +63,9 @@
 // `until root.title Act 2 30000` waits for "Act 2", `until root.x at -5 30000`
 // for "at -5".
 //
-// PATH is dot-separated and starts at `root` (the main timeline), `stage` or
-// `Var` (the game's state record). Each step is a child of that name when the
+// PATH is dot-separated and starts at `root` (the main timeline), `stage`,
+// `Var` (the game's state record), `SoundMixer` (SoundMixer.soundTransform.
+// volume is 0 while the game is muted) or `callbacks` (above). Each step is a child of that name when the
 // current object is a container that has one, otherwise a property by name
 // (registered properties, dynamic variables, timeline children). Arrays take
 // `length` and indexes. A step on anything that is not an object or array
@@ -158,10 +163,6 @@ class ReplayRunner {
 
   // `out` gets print output and "exit CODE"; `err` the failures and errors.
   ReplayRunner(std::ostream& out, std::ostream& err);
-  // The handlers its commands handed out print nothing once it is gone.
-  ~ReplayRunner() { *alive_ = false; }
-  ReplayRunner(const ReplayRunner&) = delete;
-  ReplayRunner& operator=(const ReplayRunner&) = delete;
 
   // Runs against the current Player, whose root is already on the stage.
   int runFile(const std::string& path);
@@ -172,7 +173,6 @@ class ReplayRunner {
   struct Exec;
   std::ostream& out_;
   std::ostream& err_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace mossgate::app

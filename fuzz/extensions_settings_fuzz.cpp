@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!known(ExtensionSettings::knownExtensions(), id)) std::abort();
     if (!timeInRange(s.fillMs) || !timeInRange(s.dismissMs) || (s.clickMs && !timeInRange(*s.clickMs))) std::abort();
     if (s.failFirst < 0 || s.failFirst > ExtensionSettings::kMaxCount) std::abort();
+    if (!timeInRange(s.videoMs)) std::abort();
     // Each extension takes only its own keys.
     ExtensionSettings own = defaults;
     own.mode = s.mode;
@@ -51,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       own.failFirst = s.failFirst;
       own.dismissMs = s.dismissMs;
       own.clickMs = s.clickMs;
+    }
+    if (known(ExtensionSettings::videoExtensions(), id)) {
+      own.videoMs = s.videoMs;
+      own.reportEnd = s.reportEnd;
     }
     if (id == "purchase") {
       own.products = s.products;

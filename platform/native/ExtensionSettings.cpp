@@ -32,7 +32,8 @@ struct SettingsError {
   std::string message;
 };
 
-std::string knownKeys(const std::string& id, bool ad) {
+std::string knownKeys(const std::string& id, bool ad, bool video) {
+  if (video) return "mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs and reportEnd are";
   if (ad) return "mode, fillMs, fail, failFirst, dismissMs and clickMs are";
   if (id == "purchase") return "mode, products and outcome are";
   if (id == "social") return "mode and services are";
@@ -82,6 +83,7 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
   ExtensionSettings s;
   if (!j.contains("mode")) fail("\"mode\" is missing (absent, unsupported or scripted)");
   const bool ad = contains(ExtensionSettings::adExtensions(), id);
+  const bool video = contains(ExtensionSettings::videoExtensions(), id);
   auto number = [&](const std::string& key, const nlohmann::json& v, double max, bool whole) -> double {
     const std::string range = whole ? "a whole number from 0 to " + std::to_string(static_cast<long long>(max))
                                     : "a number of ms from 0 to " + std::to_string(static_cast<long long>(max));
@@ -113,6 +115,11 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
       s.dismissMs = number(key, v, ExtensionSettings::kMaxMs, false);
     } else if (ad && key == "clickMs") {
       s.clickMs = number(key, v, ExtensionSettings::kMaxMs, false);
+    } else if (video && key == "videoMs") {
+      s.videoMs = number(key, v, ExtensionSettings::kMaxMs, false);
+    } else if (video && key == "reportEnd") {
+      if (!v.is_boolean()) fail("reportEnd: must be true or false (it is " + shown(v) + ")");
+      s.reportEnd = v.get<bool>();
     } else if (id == "purchase" && key == "products") {
       s.products = readProducts(v, fail);
     } else if (id == "purchase" && key == "outcome") {
@@ -140,7 +147,7 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
       if (!v.is_boolean()) fail("resume: must be true or false (it is " + shown(v) + ")");
       s.resume = v.get<bool>();
     } else {
-      fail("unknown setting " + quoted(key) + " (" + knownKeys(id, ad) + " known)");
+      fail("unknown setting " + quoted(key) + " (" + knownKeys(id, ad, video) + " known)");
     }
   }
   return s;
@@ -156,6 +163,11 @@ const std::vector<std::string>& ExtensionSettings::knownExtensions() {
 
 const std::vector<std::string>& ExtensionSettings::adExtensions() {
   static const std::vector<std::string> ids = {"admob", "chartboost", "adcolony", "vungle", "amazon", "baidu"};
+  return ids;
+}
+
+const std::vector<std::string>& ExtensionSettings::videoExtensions() {
+  static const std::vector<std::string> ids = {"adcolony", "vungle"};
   return ids;
 }
 

@@ -15,9 +15,13 @@
 //              (default 0: it stays until it is closed or clicked)
 //   clickMs    a shown ad is clicked by itself this many ms after it shows
 //              (default: never)
+//   videoMs    how long a video ad plays (default 15000)
+//   reportEnd  false: the network never reports the end of a video (the
+//              card goes, but no event says so; default true)
 //
-// The keys after "mode" belong to the ad extensions (adExtensions()). The
-// others take "mode" and their own keys:
+// The keys after "mode" belong to the ad extensions (adExtensions()), the
+// last two to those that play videos (videoExtensions()). The others take
+// "mode" and their own keys:
 //
 //   "purchase": {"mode": "scripted",
 //                "products": [{"id": "gold", "title": "Gold", "description": "...",
@@ -32,6 +36,7 @@
 //   "device": {"mode": "scripted", "resume": true}
 //     resume     a local notification that comes due brings the application
 //                back (default false: it only comes due)
+//
 // Times are numbers from 0 to kMaxMs, failFirst a
 // whole number from 0 to kMaxCount. Anything else (text that is not JSON or
 // not an object, an unknown extension or key, a wrong type, a number out of
@@ -57,6 +62,8 @@ struct ExtensionSettings {
   int failFirst = 0;
   double dismissMs = 0;
   std::optional<double> clickMs;
+  double videoMs = 15000;
+  bool reportEnd = true;
 
   // ---- purchase ----
   struct Product {
@@ -81,6 +88,7 @@ struct ExtensionSettings {
   // Every extension id a document may name, and those that take the ad keys.
   static const std::vector<std::string>& knownExtensions();
   static const std::vector<std::string>& adExtensions();
+  static const std::vector<std::string>& videoExtensions();
   static const char* modeName(Mode mode);
 
   // Reads a settings document. False, with `error` saying what is wrong and

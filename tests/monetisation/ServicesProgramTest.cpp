@@ -71,19 +71,20 @@ TEST_F(ServicesProgram, AnAlertIsAnsweredThroughItsButtonsAndTheHandlerHearsTheL
   const std::string out = run(
       "wait 3000\n"
       "command PLUMWICK_BASE_ALERT {\"title\": \"Leave the cellar?\", \"message\": \"The lamp stays where it is.\", "
-      "\"yesLabel\": \"Leave\", \"noLabel\": \"Stay\", \"handler\": \"$handler\"}\n"
+      "\"yesLabel\": \"Leave\", \"noLabel\": \"Stay\", \"handler\": {\"$callback\": \"leave\"}}\n"
       "expect stage.nativeDialog.noLabel Stay\n"
       "shot " + (work / "alert.png").string() + "\n"
       "click stage.nativeDialog.noBtn\n"
       "wait 100\n"
       "expect stage.nativeDialog undefined\n"
-      "command PLUMWICK_BASE_ALERT {\"title\": \"Saved\", \"message\": \"See you soon.\", \"handler\": \"$handler\"}\n"
+      "expect callbacks.leave.calls 1\n"
+      "expect callbacks.leave.args Stay\n"
+      "command PLUMWICK_BASE_ALERT {\"title\": \"Saved\", \"message\": \"See you soon.\", \"handler\": {\"$callback\": \"saved\"}}\n"
       "expect stage.nativeDialog.yesLabel YES\n"
       "click stage.nativeDialog.yesBtn\n"
-      "wait 100\n",
+      "wait 100\n"
+      "expect callbacks.saved.args YES\n",
       R"({"device": {"mode": "scripted"}})");
-  EXPECT_NE(out.find("PLUMWICK_BASE_ALERT handler(Stay)"), std::string::npos) << out;
-  EXPECT_NE(out.find("PLUMWICK_BASE_ALERT handler(YES)"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(work / "alert.png"));
 }
 
@@ -94,16 +95,17 @@ TEST_F(ServicesProgram, APurchaseIsOwnedInTheNextRunAndARestoreRebuildsTheListAf
       {"id": "hints", "title": "Hints", "description": "A hint in every room", "price": "$0.99"}]}})";
   std::string out = run(
       "wait 3000\n"
-      "command PLUMWICK_IAP_CB_PURCHASE_SUC {\"handler\": \"$handler\"}\n"
+      "command PLUMWICK_IAP_CB_PURCHASE_SUC {\"handler\": {\"$callback\": \"bought\"}}\n"
       "wait 1500\n"
       "command PLUMWICK_IAP_DETAIL\n"
       "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"unlock\"}\n"
       "wait 1500\n"
+      "print callbacks.bought.args\n"
       "command PLUMWICK_IAP_PURCHASED\n",
       store);
   EXPECT_NE(out.find("PLUMWICK_IAP_DETAIL = [object Object],[object Object]"), std::string::npos) << out;
   EXPECT_NE(readAll(work / "data" / "extensions.jsonl").find("$2.99"), std::string::npos);
-  EXPECT_NE(out.find("PLUMWICK_IAP_CB_PURCHASE_SUC handler(unlock)"), std::string::npos) << out;
+  EXPECT_NE(out.find("callbacks.bought.args = unlock\n"), std::string::npos) << out;
   EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock\n"), std::string::npos) << out;
 
   out = run("wait 3000\ncommand PLUMWICK_IAP_PURCHASED\n", store);
