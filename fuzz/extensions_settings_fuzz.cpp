@@ -2,8 +2,8 @@
 // document. Whatever the bytes, reading must end quietly with either the
 // settings or a message; a crash, a sanitizer report, a leak or a hang is a
 // bug, and so is a document taken whose settings break the limits the reader
-// promises (an unknown extension, a time out of range, ad keys on an
-// extension that takes none).
+// promises (an unknown extension, a time out of range, a key on an
+// extension that does not take it, a product without an id or twice).
 
 #include <cmath>
 #include <cstddef>
@@ -43,13 +43,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!timeInRange(s.fillMs) || !timeInRange(s.dismissMs) || (s.clickMs && !timeInRange(*s.clickMs))) std::abort();
     if (s.failFirst < 0 || s.failFirst > ExtensionSettings::kMaxCount) std::abort();
     if (!timeInRange(s.videoMs)) std::abort();
-    if (!known(ExtensionSettings::videoExtensions(), id) && (s.videoMs != defaults.videoMs || !s.reportEnd))
-      std::abort();
-    if (!known(ExtensionSettings::adExtensions(), id)) {
-      ExtensionSettings modeOnly = defaults;
-      modeOnly.mode = s.mode;
-      if (!(s == modeOnly)) std::abort();
+    // Each extension takes only its own keys.
+    ExtensionSettings own = defaults;
+    own.mode = s.mode;
+    if (known(ExtensionSettings::adExtensions(), id)) {
+      own.fillMs = s.fillMs;
+      own.fail = s.fail;
+      own.failFirst = s.failFirst;
+      own.dismissMs = s.dismissMs;
+      own.clickMs = s.clickMs;
     }
+    if (known(ExtensionSettings::videoExtensions(), id)) {
+      own.videoMs = s.videoMs;
+      own.reportEnd = s.reportEnd;
+    }
+    if (id == "purchase") {
+      own.products = s.products;
+      own.outcome = s.outcome;
+      for (size_t i = 0; i < s.products.size(); ++i) {
+        if (s.products[i].id.empty()) std::abort();
+        for (size_t j = 0; j < i; ++j)
+          if (s.products[j].id == s.products[i].id) std::abort();
+      }
+    }
+    if (id == "social") {
+      own.services = s.services;
+      if (s.services)
+        for (const auto& name : *s.services)
+          if (name.empty()) std::abort();
+    }
+    if (id == "device") own.resume = s.resume;
+    if (!(s == own)) std::abort();
   }
   return 0;
 }

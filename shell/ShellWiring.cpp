@@ -5,6 +5,7 @@
 #include "shell/ShellWiring.h"
 
 #include "monetisation/AdsWiring.h"
+#include "monetisation/ServicesWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/MovieClip.h"
 #include "shell/GameExternal.h"
@@ -68,6 +69,7 @@ void installShell() {
     vorn::debug::TextDebug::write({flash::Value(label), flash::Value(path)});
   });
   installAds();
+  installServices();
 }
 
 }  // namespace quillhaven::core

@@ -100,7 +100,13 @@ void ANEImp::reportCaught(const std::string& where) noexcept {
       what = e.what();
     } catch (...) {
     }
-    const std::string line = where + ": " + what;
+    reportProblem(where + ": " + what);
+  } catch (...) {
+  }
+}
+
+void ANEImp::reportProblem(const std::string& line) noexcept {
+  try {
     if (!reported().insert(line).second) return;
     if (report)
       report(line);

@@ -52,6 +52,9 @@ class ANEImp : public flash::events::EventDispatcher, public IANE {
   // adapter and the step ("ADMOB init"), the error is the one being handled.
   // It reaches `report` (stderr when empty), each distinct line once.
   static void reportCaught(const std::string& where) noexcept;
+  // A problem an adapter found and goes on past (stored data it cannot
+  // use): to the same place as reportCaught, each distinct line once.
+  static void reportProblem(const std::string& line) noexcept;
   static inline std::function<void(const std::string&)> report;
 
  protected:

@@ -1,6 +1,7 @@
 #include "platform/native/ExtensionSettings.h"
 
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -30,6 +31,51 @@ std::string shown(const nlohmann::json& j) {
 struct SettingsError {
   std::string message;
 };
+
+std::string knownKeys(const std::string& id, bool ad, bool video) {
+  if (video) return "mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs and reportEnd are";
+  if (ad) return "mode, fillMs, fail, failFirst, dismissMs and clickMs are";
+  if (id == "purchase") return "mode, products and outcome are";
+  if (id == "social") return "mode and services are";
+  if (id == "device") return "mode and resume are";
+  return "only mode is";
+}
+
+std::vector<ExtensionSettings::Product> readProducts(const nlohmann::json& v,
+                                                    const std::function<void(const std::string&)>& fail) {
+  const std::string example = "{\"id\": \"gold\", \"title\": \"Gold\", \"price\": \"$0.99\"}";
+  if (!v.is_array()) fail("products: must be a list of products such as " + example + " (it is " + shown(v) + ")");
+  std::vector<ExtensionSettings::Product> products;
+  std::set<std::string> ids;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const nlohmann::json& p = v[i];
+    const std::string where = "products[" + std::to_string(i) + "]: ";
+    if (!p.is_object()) fail(where + "must be an object such as " + example + " (it is " + shown(p) + ")");
+    ExtensionSettings::Product product;
+    bool hasId = false;
+    for (const auto& [key, field] : p.items()) {
+      if (key == "consumable") {
+        if (!field.is_boolean()) fail(where + "consumable: must be true or false (it is " + shown(field) + ")");
+        product.consumable = field.get<bool>();
+        continue;
+      }
+      std::string* text = key == "id"            ? &product.id
+                          : key == "title"       ? &product.title
+                          : key == "description" ? &product.description
+                          : key == "price"       ? &product.price
+                                                 : nullptr;
+      if (!text)
+        fail(where + "unknown setting " + quoted(key) + " (id, title, description, price and consumable are known)");
+      if (!field.is_string()) fail(where + key + ": must be a text (it is " + shown(field) + ")");
+      *text = field.get<std::string>();
+      hasId = hasId || key == "id";
+    }
+    if (!hasId || product.id.empty()) fail(where + "\"id\" is missing or empty");
+    if (!ids.insert(product.id).second) fail(where + "the id " + (quoted)(product.id) + " is given twice");
+    products.push_back(std::move(product));
+  }
+  return products;
+}
 
 ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
   auto fail = [&](const std::string& what) { throw SettingsError{id + ": " + what}; };
@@ -74,12 +120,34 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
     } else if (video && key == "reportEnd") {
       if (!v.is_boolean()) fail("reportEnd: must be true or false (it is " + shown(v) + ")");
       s.reportEnd = v.get<bool>();
+    } else if (id == "purchase" && key == "products") {
+      s.products = readProducts(v, fail);
+    } else if (id == "purchase" && key == "outcome") {
+      const std::string outcome = v.is_string() ? v.get<std::string>() : std::string();
+      if (outcome == "success")
+        s.outcome = ExtensionSettings::Outcome::Success;
+      else if (outcome == "fail")
+        s.outcome = ExtensionSettings::Outcome::Fail;
+      else if (outcome == "cancel")
+        s.outcome = ExtensionSettings::Outcome::Cancel;
+      else if (outcome == "defer")
+        s.outcome = ExtensionSettings::Outcome::Defer;
+      else
+        fail("outcome: must be \"success\", \"fail\", \"cancel\" or \"defer\" (it is " + shown(v) + ")");
+    } else if (id == "social" && key == "services") {
+      if (!v.is_array()) fail("services: must be a list of service names (it is " + shown(v) + ")");
+      std::vector<std::string> services;
+      for (const auto& name : v) {
+        if (!name.is_string() || name.get<std::string>().empty())
+          fail("services: every entry must be a service name such as \"TWITTER\" (one is " + shown(name) + ")");
+        services.push_back(name.get<std::string>());
+      }
+      s.services = std::move(services);
+    } else if (id == "device" && key == "resume") {
+      if (!v.is_boolean()) fail("resume: must be true or false (it is " + shown(v) + ")");
+      s.resume = v.get<bool>();
     } else {
-      const char* known = video
-                              ? " (mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs and reportEnd are known)"
-                          : ad ? " (mode, fillMs, fail, failFirst, dismissMs and clickMs are known)"
-                               : " (only mode is known)";
-      fail("unknown setting " + quoted(key) + known);
+      fail("unknown setting " + quoted(key) + " (" + knownKeys(id, ad, video) + " known)");
     }
   }
   return s;

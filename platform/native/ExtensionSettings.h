@@ -20,8 +20,24 @@
 //              card goes, but no event says so; default true)
 //
 // The keys after "mode" belong to the ad extensions (adExtensions()), the
-// last two to those that play videos (videoExtensions()); the others take
-// "mode" alone. Times are numbers from 0 to kMaxMs, failFirst a
+// last two to those that play videos (videoExtensions()). The others take
+// "mode" and their own keys:
+//
+//   "purchase": {"mode": "scripted",
+//                "products": [{"id": "gold", "title": "Gold", "description": "...",
+//                              "price": "$0.99", "consumable": false}],
+//                "outcome": "success"}
+//     products   what the store sells (id required; the texts default to "",
+//                consumable to false); no two with one id
+//     outcome    how every purchase ends: "success", "fail", "cancel" or
+//                "defer" (default "success")
+//   "social": {"mode": "scripted", "services": ["TWITTER", "SMS"]}
+//     services   the services this device offers (default: all four)
+//   "device": {"mode": "scripted", "resume": true}
+//     resume     a local notification that comes due brings the application
+//                back (default false: it only comes due)
+//
+// Times are numbers from 0 to kMaxMs, failFirst a
 // whole number from 0 to kMaxCount. Anything else (text that is not JSON or
 // not an object, an unknown extension or key, a wrong type, a number out of
 // range, a key given twice) is refused, and the message says where.
@@ -48,6 +64,21 @@ struct ExtensionSettings {
   std::optional<double> clickMs;
   double videoMs = 15000;
   bool reportEnd = true;
+
+  // ---- purchase ----
+  struct Product {
+    std::string id, title, description, price;
+    bool consumable = false;
+    bool operator==(const Product&) const = default;
+  };
+  enum class Outcome { Success, Fail, Cancel, Defer };
+  std::vector<Product> products;
+  Outcome outcome = Outcome::Success;
+  // ---- social ----
+  std::optional<std::vector<std::string>> services;
+  // ---- device ----
+  bool resume = false;
+
   bool operator==(const ExtensionSettings&) const = default;
 
   static constexpr double kMaxMs = 86400000;

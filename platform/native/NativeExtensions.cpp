@@ -12,7 +12,13 @@
 #include "platform/native/BaiduStandIn.h"
 #include "platform/native/Chartboost.h"
 #include "platform/native/ChartboostStandIn.h"
+#include "platform/native/CoreMobile.h"
+#include "platform/native/DeviceStandIn.h"
+#include "platform/native/GoViral.h"
 #include "platform/native/NativeExtension.h"
+#include "platform/native/PurchaseStandIn.h"
+#include "platform/native/SocialStandIn.h"
+#include "platform/native/StoreKit.h"
 #include "platform/native/Vungle.h"
 #include "platform/native/VungleStandIn.h"
 #include "platform/storage/StorageFiles.h"
@@ -33,6 +39,18 @@ const std::map<std::string, Factory>& standIns() {
       {"chartboost",
        [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
          return std::make_shared<chartboost::ChartboostStandIn>(id, s);
+       }},
+      {"device",
+       [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
+         return std::make_shared<coremobile::DeviceStandIn>(id, s);
+       }},
+      {"purchase",
+       [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
+         return std::make_shared<storekit::PurchaseStandIn>(id, s);
+       }},
+      {"social",
+       [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
+         return std::make_shared<goviral::SocialStandIn>(id, s);
        }},
       {"adcolony",
        [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
@@ -163,6 +181,9 @@ void NativeExtensions::reset() {
   // The scripted interfaces drop their contexts first.
   admob::AdMob::reset();
   chartboost::Chartboost::reset();
+  coremobile::CoreMobile::reset();
+  storekit::StoreKit::reset();
+  goviral::GoViral::reset();
   vungle::Vungle::reset();
   amazon::AmazonMobileAds::reset();
   baidu::BaiDu::reset();

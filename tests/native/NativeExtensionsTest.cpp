@@ -88,6 +88,32 @@ TEST_F(NativeExtensionsTest, SettingsReadEveryKeyAndLeaveDefaultsForTheRest) {
   EXPECT_TRUE(read["vungle"].reportEnd);
 }
 
+TEST_F(NativeExtensionsTest, ServiceSettingsReadTheirOwnKeys) {
+  std::map<std::string, NativeExtensions::Settings> read;
+  std::string error;
+  ASSERT_TRUE(native::ExtensionSettings::parse(R"({
+      "purchase": {"mode": "scripted", "outcome": "defer", "products": [
+          {"id": "gold", "title": "Gold", "description": "A bag of gold", "price": "$0.99"},
+          {"id": "coins", "consumable": true}]},
+      "social": {"mode": "scripted", "services": ["TWITTER", "SMS"]},
+      "device": {"mode": "scripted", "resume": true}})",
+                                               read, error))
+      << error;
+  const auto& purchase = read["purchase"];
+  EXPECT_EQ(purchase.outcome, NativeExtensions::Settings::Outcome::Defer);
+  ASSERT_EQ(purchase.products.size(), 2u);
+  EXPECT_EQ(purchase.products[0], (NativeExtensions::Settings::Product{"gold", "Gold", "A bag of gold", "$0.99", false}));
+  EXPECT_EQ(purchase.products[1], (NativeExtensions::Settings::Product{"coins", "", "", "", true}));
+  EXPECT_EQ(read["social"].services, (std::vector<std::string>{"TWITTER", "SMS"}));
+  EXPECT_TRUE(read["device"].resume);
+  // Unnamed: a store that sells nothing and says yes, every service, no resume.
+  NativeExtensions::Settings defaults;
+  EXPECT_TRUE(defaults.products.empty());
+  EXPECT_EQ(defaults.outcome, NativeExtensions::Settings::Outcome::Success);
+  EXPECT_FALSE(defaults.services.has_value());
+  EXPECT_FALSE(defaults.resume);
+}
+
 TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
   struct Case {
     std::string text;
@@ -106,7 +132,22 @@ TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
       {"{\"admob\": {\"mode\": \"scripted\", \"dismissMs\": 1e12}}", "admob: dismissMs: must be a number of ms"},
       {"{\"admob\": {\"mode\": \"scripted\", \"failFirst\": 1.5}}", "admob: failFirst: must be a whole number"},
       {"{\"admob\": {\"mode\": \"scripted\", \"fail\": 1}}", "admob: fail: must be true or false"},
-      {"{\"purchase\": {\"mode\": \"scripted\", \"fillMs\": 5}}", "purchase: unknown setting \"fillMs\" (only mode"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"fillMs\": 5}}",
+       "purchase: unknown setting \"fillMs\" (mode, products and outcome are known)"},
+      {"{\"device\": {\"mode\": \"scripted\", \"products\": []}}", "device: unknown setting \"products\" (mode and resume"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"outcome\": \"refund\"}}",
+       "purchase: outcome: must be \"success\", \"fail\", \"cancel\" or \"defer\""},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"products\": {\"id\": \"a\"}}}", "purchase: products: must be a list"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"products\": [{\"title\": \"A\"}]}}",
+       "purchase: products[0]: \"id\" is missing or empty"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"products\": [{\"id\": \"a\"}, {\"id\": \"a\"}]}}",
+       "purchase: products[1]: the id \"a\" is given twice"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"products\": [{\"id\": \"a\", \"price\": 0.99}]}}",
+       "purchase: products[0]: price: must be a text"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"products\": [{\"id\": \"a\", \"cost\": \"1\"}]}}",
+       "purchase: products[0]: unknown setting \"cost\""},
+      {"{\"social\": {\"mode\": \"scripted\", \"services\": [\"SMS\", 3]}}", "social: services: every entry"},
+      {"{\"device\": {\"mode\": \"scripted\", \"resume\": \"yes\"}}", "device: resume: must be true or false"},
       {"{\"admob\": {\"mode\": \"absent\"}, \"admob\": {\"mode\": \"scripted\"}}", "the key \"admob\" is given twice"},
       {"{\"admob\": {\"mode\": \"absent\", \"mode\": \"scripted\"}}", "the key \"mode\" is given twice"},
       {"{\"admob\": {\"mode\": [[[[[[[[[[1]]]]]]]]]]}}", "nested too deeply"},

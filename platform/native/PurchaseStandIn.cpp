@@ -1,0 +1,138 @@
+#include "platform/native/PurchaseStandIn.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/native/ExtensionContext.h"
+#include "platform/native/StoreKitErrorEvent.h"
+#include "platform/native/StoreKitEvent.h"
+#include "platform/storage/StorageFiles.h"
+
+namespace native::storekit {
+
+using flash::Value;
+using Outcome = NativeExtensions::Settings::Outcome;
+
+namespace {
+
+constexpr uint64_t kMaxAccountBytes = 1 << 20;
+
+std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+std::filesystem::path accountFile() {
+  return flash::storage::DataDirectory::get() / PurchaseStandIn::ACCOUNT_FILE;
+}
+
+}  // namespace
+
+PurchaseStandIn::PurchaseStandIn(std::string id, NativeExtensions::Settings settings)
+    : NativeExtension(std::move(id), std::move(settings)) {}
+
+std::vector<std::string> PurchaseStandIn::parseAccount(std::string_view text) {
+  std::vector<std::string> ids;
+  const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (!doc.is_object() || !doc.contains("owned") || !doc["owned"].is_array()) return ids;
+  for (const auto& id : doc["owned"])
+    if (id.is_string() && !id.get<std::string>().empty() &&
+        std::find(ids.begin(), ids.end(), id.get<std::string>()) == ids.end())
+      ids.push_back(id.get<std::string>());
+  return ids;
+}
+
+std::vector<std::string> PurchaseStandIn::owned() const {
+  auto bytes = flash::storage::readFile(accountFile(), kMaxAccountBytes);
+  if (!bytes) return {};
+  return parseAccount(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+void PurchaseStandIn::own(const std::string& id) {
+  auto ids = owned();
+  if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+  ids.push_back(id);
+  const std::string text = dump({{"owned", ids}}) + "\n";
+  try {
+    flash::storage::writeFileAtomic(accountFile(), std::vector<uint8_t>(text.begin(), text.end()));
+  } catch (...) {
+    // Reported by the storage layer; the purchase itself went through.
+  }
+}
+
+const NativeExtensions::Settings::Product* PurchaseStandIn::product(const std::string& id) const {
+  for (const auto& p : settings().products)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+void PurchaseStandIn::answer(const std::string& code, const std::string& level) {
+  after(settings().fillMs, [this, code, level] {
+    if (auto c = context_.lock()) c->deliverStatusEvent(code, level);
+  });
+}
+
+Value PurchaseStandIn::call(flash::external::ExtensionContext& context, const std::string& name,
+                            const flash::ValueList& args) {
+  const bool known = name == "isSupported" || name == "create" || name == "isStoreKitAvailable" ||
+                     name == "loadProductDetails" || name == "purchaseProduct" || name == "restoreTransactions";
+  if (!known) noSuchFunction(name);
+  if (name == "isSupported" || name == "isStoreKitAvailable") return Value(scripted());
+  if (!scripted() || name == "create") return Value();
+  context_ = context.sharedAs<flash::external::ExtensionContext>();
+
+  if (name == "loadProductDetails") {
+    if (settings().products.empty()) {
+      answer(StoreKitErrorEvent::PRODUCT_DETAILS_FAILED, "{}");
+      return Value();
+    }
+    nlohmann::json products = nlohmann::json::array();
+    const Value ids = args.empty() ? Value::null() : args[0];
+    for (size_t i = 0; ids.isArray() && i < ids.length(); ++i)
+      if (const auto* p = product(ids.at(i).toString()))
+        products.push_back(
+            {{"productId", p->id}, {"title", p->title}, {"description", p->description}, {"localizedPrice", p->price}});
+    answer(StoreKitEvent::PRODUCT_DETAILS_LOADED, dump({{"products", products}}));
+    return Value();
+  }
+  if (name == "purchaseProduct") {
+    const std::string id = args.empty() || args[0].isNullish() ? std::string() : args[0].toString();
+    const std::string level = dump({{"productId", id}});
+    const auto* p = product(id);
+    if (!p) {
+      answer(StoreKitErrorEvent::PURCHASE_FAILED, level);
+      return Value();
+    }
+    switch (settings().outcome) {
+      case Outcome::Success: {
+        const bool consumable = p->consumable;
+        after(settings().fillMs, [this, id, level, consumable] {
+          if (!consumable) own(id);
+          if (auto c = context_.lock()) c->deliverStatusEvent(StoreKitEvent::PURCHASE_SUCCEEDED, level);
+        });
+        break;
+      }
+      case Outcome::Fail:
+        answer(StoreKitErrorEvent::PURCHASE_FAILED, level);
+        break;
+      case Outcome::Cancel:
+        answer(StoreKitEvent::PURCHASE_CANCELLED, level);
+        break;
+      case Outcome::Defer:
+        answer(StoreKitEvent::PURCHASE_DEFERRED, level);
+        break;
+    }
+    return Value();
+  }
+  // restoreTransactions
+  if (settings().outcome == Outcome::Fail) {
+    answer(StoreKitErrorEvent::TRANSACTION_RESTORE_FAILED, "{}");
+    return Value();
+  }
+  after(settings().fillMs, [this] {
+    auto c = context_.lock();
+    if (!c) return;
+    for (const auto& id : owned()) c->deliverStatusEvent(StoreKitEvent::PURCHASE_SUCCEEDED, dump({{"productId", id}}));
+    c->deliverStatusEvent(StoreKitEvent::TRANSACTIONS_RESTORED, "{}");
+  });
+  return Value();
+}
+
+}  // namespace native::storekit

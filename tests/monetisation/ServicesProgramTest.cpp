@@ -1,0 +1,147 @@
+// The device services and purchase in the program itself, in headless runs
+// against a loopback remote configuration: an alert answered through its
+// buttons, a purchase that the next run still owns and that a restore brings
+// back once the application's storage has lost it, and the rate-me prompt on
+// exactly the launches that ask.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/storage/SecureStore.h"
+#include "shell/GameIO.h"
+#include "tests/support/DevServerFixture.h"
+#include "tools/configrec/ConfigRec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ServicesProgram : public mossgate::testing::DevServerFixture {
+ protected:
+  void SetUp() override {
+    DevServerFixture::SetUp();
+    writeFile("config/game_en.xml", "<settings><ads value=\"REVIVE\"/></settings>");
+    work = root / "work";
+    fs::create_directories(work);
+  }
+  // The game's own record, changed by `change`, written as record.bin.
+  void record(const std::function<void(nlohmann::ordered_json&)>& change) {
+    auto source =
+        nlohmann::ordered_json::parse(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
+    change(source);
+    const auto appId =
+        mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
+    const auto bytes = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, work), appId);
+    std::ofstream(work / "record.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // One headless run of `replay`; its printed output.
+  std::string run(const std::string& replay, const std::string& extensions) {
+    std::ofstream(work / "run.replay") << replay;
+    std::ofstream(work / "extensions.json") << extensions;
+    const fs::path out = work / "out.txt", err = work / "err.txt";
+    std::string command = std::string("'") + MOSSGATE_BINARY + "' --headless --device iphone5 --replay '" +
+                          (work / "run.replay").string() + "' --data-dir '" + (work / "data").string() +
+                          "' --remote-config '" + server->url("/config/game_en.xml") + "' --extensions '" +
+                          (work / "extensions.json").string() + "'";
+    if (fs::exists(work / "record.bin")) command += " --config-record '" + (work / "record.bin").string() + "'";
+    command += " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(out) << readAll(err);
+    return readAll(out);
+  }
+  fs::path work;
+};
+
+TEST_F(ServicesProgram, AnAlertIsAnsweredThroughItsButtonsAndTheHandlerHearsTheLabel) {
+  const std::string out = run(
+      "wait 3000\n"
+      "command PLUMWICK_BASE_ALERT {\"title\": \"Leave the cellar?\", \"message\": \"The lamp stays where it is.\", "
+      "\"yesLabel\": \"Leave\", \"noLabel\": \"Stay\", \"handler\": {\"$callback\": \"leave\"}}\n"
+      "expect stage.nativeDialog.noLabel Stay\n"
+      "shot " + (work / "alert.png").string() + "\n"
+      "click stage.nativeDialog.noBtn\n"
+      "wait 100\n"
+      "expect stage.nativeDialog undefined\n"
+      "expect callbacks.leave.calls 1\n"
+      "expect callbacks.leave.args Stay\n"
+      "command PLUMWICK_BASE_ALERT {\"title\": \"Saved\", \"message\": \"See you soon.\", \"handler\": {\"$callback\": \"saved\"}}\n"
+      "expect stage.nativeDialog.yesLabel YES\n"
+      "click stage.nativeDialog.yesBtn\n"
+      "wait 100\n"
+      "expect callbacks.saved.args YES\n",
+      R"({"device": {"mode": "scripted"}})");
+  EXPECT_TRUE(fs::exists(work / "alert.png"));
+}
+
+TEST_F(ServicesProgram, APurchaseIsOwnedInTheNextRunAndARestoreRebuildsTheListAfterTheStoreFileIsDeleted) {
+  record([](nlohmann::ordered_json& r) { r["productIds"] = {"unlock", "hints"}; });
+  const std::string store = R"({"purchase": {"mode": "scripted", "outcome": "success", "products": [
+      {"id": "unlock", "title": "Full game", "description": "All thirty rooms", "price": "$2.99"},
+      {"id": "hints", "title": "Hints", "description": "A hint in every room", "price": "$0.99"}]}})";
+  std::string out = run(
+      "wait 3000\n"
+      "command PLUMWICK_IAP_CB_PURCHASE_SUC {\"handler\": {\"$callback\": \"bought\"}}\n"
+      "wait 1500\n"
+      "command PLUMWICK_IAP_DETAIL\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"unlock\"}\n"
+      "wait 1500\n"
+      "print callbacks.bought.args\n"
+      "command PLUMWICK_IAP_PURCHASED\n",
+      store);
+  EXPECT_NE(out.find("PLUMWICK_IAP_DETAIL = [object Object],[object Object]"), std::string::npos) << out;
+  EXPECT_NE(readAll(work / "data" / "extensions.jsonl").find("$2.99"), std::string::npos);
+  EXPECT_NE(out.find("callbacks.bought.args = unlock\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock\n"), std::string::npos) << out;
+
+  out = run("wait 3000\ncommand PLUMWICK_IAP_PURCHASED\n", store);
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock\n"), std::string::npos) << out;
+
+  // The application's stored list is deleted; the store's account is not.
+  int deleted = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(work / "data"))
+    if (entry.path().filename() == "store.key") {
+      const flash::storage::SecureStore store(entry.path().parent_path());
+      deleted += fs::remove(store.itemPath(quillhaven::core::GameIO::itemName("core_iap_purchased")));
+    }
+  ASSERT_EQ(deleted, 1);
+  out = run(
+      "wait 3000\n"
+      "command PLUMWICK_IAP_PURCHASED\n"
+      "command PLUMWICK_IAP_RETORE\n"
+      "wait 1500\n"
+      "command PLUMWICK_IAP_PURCHASED\n",
+      store);
+  const size_t empty = out.find("PLUMWICK_IAP_PURCHASED = \n");
+  const size_t rebuilt = out.find("PLUMWICK_IAP_PURCHASED = unlock\n");
+  EXPECT_NE(empty, std::string::npos) << out;
+  EXPECT_NE(rebuilt, std::string::npos) << out;
+  EXPECT_LT(empty, rebuilt) << out;
+}
+
+TEST_F(ServicesProgram, TheRateMePromptShowsOnExactlyTheSecondFifthAndTenthLaunch) {
+  // The game's own record asks for the prompt.
+  std::vector<int> asked;
+  for (int launch = 1; launch <= 11; ++launch) {
+    const std::string out = run("wait 3000\nprint stage.nativeDialog\n", R"({"device": {"mode": "scripted"}})");
+    ASSERT_NE(out.find("stage.nativeDialog = "), std::string::npos) << out;
+    if (out.find("stage.nativeDialog = undefined") == std::string::npos) asked.push_back(launch);
+  }
+  EXPECT_EQ(asked, (std::vector<int>{2, 5, 10}));
+}
+
+}  // namespace
