@@ -44,6 +44,11 @@
 //                         as the game's clips do (the hidden method of the
 //                         root clip), with the JSON value as its parameters
 //                         (none: null), and prints "NAME = result"
+//   webnav URL            the open web view follows URL (whole, or relative
+//                         to its page) as a link on the page would, then one
+//                         frame; the view is stage.webView, reading
+//                         `location`, `title`, `loading` and `error`, its
+//                         links stage.webView.link0 …
 //
 // One command runs the clock at most 24 hours (kMaxMs: wait MS, until's MS)
 // or kMaxFrames frames; a larger number is a bad line.
@@ -96,7 +101,7 @@ namespace mossgate::app {
 struct ReplayCommand {
   enum class Op {
     Wait, Frames, Click, Press, Release, Move, Drag, ClickAt, PressAt, ReleaseAt, MoveAt, Tap, Key,
-    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys, Command
+    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys, Command, WebNav
   };
   Op op = Op::Wait;
   int line = 0;
@@ -110,7 +115,7 @@ struct ReplayCommand {
   int touchId = 0;     // touch: the touch point
   std::string text;    // expect/until: the value; key: the name; shot: the file;
                        // touch: begin, move or end; keys: the events expected;
-                       // command: the name
+                       // command: the name; webnav: the address
   std::string json;    // command: the parameters as JSON text ("" for none)
 };
 
