@@ -39,15 +39,20 @@ flash::ClassInfo& OpenButton::classInfo() {
   return ci;
 }
 
-std::shared_ptr<OpenButton> OpenButton::instance() {
-  if (!_instance) _instance = std::make_shared<OpenButton>();
-  return _instance;
+std::shared_ptr<OpenButton>& OpenButton::slot() {
+  static auto* held = new std::shared_ptr<OpenButton>();
+  return *held;
 }
 
-void OpenButton::reset() { _instance.reset(); }
+std::shared_ptr<OpenButton> OpenButton::instance() {
+  if (!slot()) slot() = std::make_shared<OpenButton>();
+  return slot();
+}
+
+void OpenButton::reset() { slot().reset(); }
 
 OpenButton::OpenButton() {
-  if (_instance) throw flash::Error("Please use static instance property!");
+  if (slot()) throw flash::Error("Please use static instance property!");
   setName("openButton");
   hitSprite = std::make_shared<flash::display::Sprite>();
   hitSprite->graphics().beginFill(0, 0);
@@ -61,6 +66,8 @@ OpenButton::~OpenButton() {
     for (const char* type : {ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE})
       m->dispatcher().removeEventListener(type, Listener(this, &OpenButton::onModuleEvent));
   if (iconLoader_) iconLoader_->close();
+  if (auto library = std::dynamic_pointer_cast<flash::events::EventDispatcher>(library_.lock()))
+    library->removeEventListener(Event::COMPLETE, Listener(this, &OpenButton::onLibraryLoaded));
 }
 
 void OpenButton::init() {
@@ -75,13 +82,32 @@ void OpenButton::init() {
   }
   setScreenWidth(GameInfo::densityScale * 120 * GameInfo::uiScale);
   setScreenHeight(GameInfo::densityScale * 70 * GameInfo::uiScale);
-  try {
-    auto& resources = core::GameResourceManager::instance();
-    if (resources.isLoaded())
-      if (auto face = resources.getResource(core::GameResourceName::OPEN_MODULE)) setContent(face);
-  } catch (...) {
+  // The face comes from the shell's library, when that has loaded.
+  auto& resources = core::GameResourceManager::instance();
+  if (resources.isLoaded()) {
+    showFace();
+  } else {
+    resources.addEventListener(Event::COMPLETE, Listener(this, &OpenButton::onLibraryLoaded));
+    library_ = resources.weak_from_this();
   }
   addEventListener(MouseEvent::CLICK, Listener(this, &OpenButton::onClick));
+}
+
+void OpenButton::onLibraryLoaded(Event&) {
+  if (auto library = std::dynamic_pointer_cast<flash::events::EventDispatcher>(library_.lock()))
+    library->removeEventListener(Event::COMPLETE, Listener(this, &OpenButton::onLibraryLoaded));
+  library_.reset();
+  showFace();
+}
+
+void OpenButton::showFace() {
+  // A loaded icon stays.
+  if (iconShown_) return;
+  try {
+    if (auto face = core::GameResourceManager::instance().getResource(core::GameResourceName::OPEN_MODULE))
+      setContent(face);
+  } catch (...) {
+  }
 }
 
 void OpenButton::onClick(Event&) { openModule(); }
@@ -171,6 +197,7 @@ void OpenButton::onIconLoaded(Event& event) {
     setScreenWidth(iconWidth * GameInfo::densityScale * GameInfo::uiScale);
     setScreenHeight(iconHeight * GameInfo::densityScale * GameInfo::uiScale);
     image->setSmoothing(true);
+    iconShown_ = true;
     setContent(image);
   } catch (...) {
   }

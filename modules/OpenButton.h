@@ -27,7 +27,7 @@ class OpenButton : public core::SpriteBase {
   FLASH_CLASS()
  public:
   static std::shared_ptr<OpenButton> instance();
-  static bool exists() { return static_cast<bool>(_instance); }
+  static bool exists() { return static_cast<bool>(slot()); }
   static void reset();
 
   // Only instance() constructs: a second one throws.
@@ -47,6 +47,8 @@ class OpenButton : public core::SpriteBase {
   void onModuleEvent(flash::events::Event& event);
   void onClick(flash::events::Event& event);
   void onIconLoaded(flash::events::Event& event);
+  void onLibraryLoaded(flash::events::Event& event);
+  void showFace();
   void setContent(const flash::display::DisplayObjectPtr& newContent);
 
   int iconWidth = 0;
@@ -55,8 +57,12 @@ class OpenButton : public core::SpriteBase {
   flash::display::DisplayObjectPtr content;
   std::vector<std::shared_ptr<IModule>> modules;
   bool initialized_ = false;
+  std::weak_ptr<flash::ScriptObject> library_;  // the shell's library, while waiting for it
+  bool iconShown_ = false;
   std::shared_ptr<flash::net::URLLoader> iconLoader_;
-  static inline std::shared_ptr<OpenButton> _instance;
+  // Never destroyed at the end of the process, when the runtime it reaches
+  // may be gone; reset() drops it while the runtime is there.
+  static std::shared_ptr<OpenButton>& slot();
 };
 
 }  // namespace quillhaven::modules

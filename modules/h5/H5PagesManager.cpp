@@ -28,10 +28,15 @@ flash::ClassInfo& H5PagesManager::classInfo() {
   return ci;
 }
 
+std::shared_ptr<H5PagesManager>& H5PagesManager::slot() {
+  static auto* held = new std::shared_ptr<H5PagesManager>();
+  return *held;
+}
+
 std::shared_ptr<H5PagesManager> H5PagesManager::instance() {
-  if (!_instance) {
+  if (!slot()) {
     auto made = std::make_shared<H5PagesManager>();
-    _instance = made;
+    slot() = made;
     // Starts once it is the instance (the remote configuration may be in already).
     if (GameRemoteConfig::instance().loaded()) {
       made->init();
@@ -40,13 +45,13 @@ std::shared_ptr<H5PagesManager> H5PagesManager::instance() {
       made->listening_ = true;
     }
   }
-  return _instance;
+  return slot();
 }
 
-void H5PagesManager::reset() { _instance.reset(); }
+void H5PagesManager::reset() { slot().reset(); }
 
 H5PagesManager::H5PagesManager() {
-  if (_instance) throw flash::Error("Please use the static instance property!");
+  if (slot()) throw flash::Error("Please use the static instance property!");
 }
 
 H5PagesManager::~H5PagesManager() {

@@ -35,7 +35,7 @@ class H5PagesManager : public flash::events::EventDispatcher {
   FLASH_CLASS()
  public:
   static std::shared_ptr<H5PagesManager> instance();
-  static bool exists() { return static_cast<bool>(_instance); }
+  static bool exists() { return static_cast<bool>(slot()); }
   static void reset();
 
   // Only instance() constructs: a second one throws.
@@ -65,7 +65,9 @@ class H5PagesManager : public flash::events::EventDispatcher {
   std::vector<std::string> requestedChannels;
   std::shared_ptr<flash::net::URLLoader> loader_;
   bool listening_ = false;
-  static inline std::shared_ptr<H5PagesManager> _instance;
+  // Never destroyed at the end of the process, when the runtime it reaches
+  // may be gone; reset() drops it while the runtime is there.
+  static std::shared_ptr<H5PagesManager>& slot();
 };
 
 }  // namespace quillhaven::modules::h5

@@ -18,19 +18,24 @@ namespace {
 bool constructing = false;
 }
 
-ExitGameAd& ExitGameAd::instance() {
-  if (!_instance) {
-    constructing = true;
-    _instance = std::make_unique<ExitGameAd>();
-    constructing = false;
-  }
-  return *_instance;
+std::unique_ptr<ExitGameAd>& ExitGameAd::slot() {
+  static auto* held = new std::unique_ptr<ExitGameAd>();
+  return *held;
 }
 
-void ExitGameAd::reset() { _instance.reset(); }
+ExitGameAd& ExitGameAd::instance() {
+  if (!slot()) {
+    constructing = true;
+    slot() = std::make_unique<ExitGameAd>();
+    constructing = false;
+  }
+  return *slot();
+}
+
+void ExitGameAd::reset() { slot().reset(); }
 
 ExitGameAd::ExitGameAd() {
-  if (_instance || !constructing) throw flash::Error("Please use the static instance property!");
+  if (slot() || !constructing) throw flash::Error("Please use the static instance property!");
 }
 
 ExitGameAd::~ExitGameAd() {

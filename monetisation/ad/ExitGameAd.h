@@ -23,7 +23,7 @@ class ExitGameAd {
   static constexpr double LOAD_DELAY_MS = 15000;
 
   static ExitGameAd& instance();
-  static bool exists() { return static_cast<bool>(_instance); }
+  static bool exists() { return static_cast<bool>(slot()); }
   static void reset();
 
   // Only instance() constructs: a second one throws.
@@ -42,7 +42,9 @@ class ExitGameAd {
 
   std::shared_ptr<modules::h5::H5Page> page;
   std::shared_ptr<flash::net::URLLoader> loader_;
-  static inline std::unique_ptr<ExitGameAd> _instance;
+  // Never destroyed at the end of the process, when the runtime it reaches
+  // may be gone; reset() drops it while the runtime is there.
+  static std::unique_ptr<ExitGameAd>& slot();
 };
 
 }  // namespace quillhaven::core::ad

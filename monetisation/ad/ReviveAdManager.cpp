@@ -25,19 +25,24 @@ flash::ClassInfo& ReviveAdManager::classInfo() {
   return ci;
 }
 
-std::shared_ptr<ReviveAdManager> ReviveAdManager::instance() {
-  if (!_instance) {
-    auto made = std::make_shared<ReviveAdManager>();
-    _instance = made;
-    made->init();
-  }
-  return _instance;
+std::shared_ptr<ReviveAdManager>& ReviveAdManager::slot() {
+  static auto* held = new std::shared_ptr<ReviveAdManager>();
+  return *held;
 }
 
-void ReviveAdManager::reset() { _instance.reset(); }
+std::shared_ptr<ReviveAdManager> ReviveAdManager::instance() {
+  if (!slot()) {
+    auto made = std::make_shared<ReviveAdManager>();
+    slot() = made;
+    made->init();
+  }
+  return slot();
+}
+
+void ReviveAdManager::reset() { slot().reset(); }
 
 ReviveAdManager::ReviveAdManager() {
-  if (_instance) throw flash::Error("Please use static instance property.");
+  if (slot()) throw flash::Error("Please use static instance property.");
 }
 
 ReviveAdManager::~ReviveAdManager() {

@@ -28,7 +28,7 @@ class ReviveAdManager : public flash::events::EventDispatcher, public IAdManager
   static constexpr double LOAD_DELAY_MS = 10000;
 
   static std::shared_ptr<ReviveAdManager> instance();
-  static bool exists() { return static_cast<bool>(_instance); }
+  static bool exists() { return static_cast<bool>(slot()); }
   static void reset();
 
   // Only instance() constructs: a second one throws.
@@ -58,7 +58,9 @@ class ReviveAdManager : public flash::events::EventDispatcher, public IAdManager
   bool listening_ = false;
   std::shared_ptr<modules::h5::H5Page> page;
   std::shared_ptr<flash::net::URLLoader> loader_;
-  static inline std::shared_ptr<ReviveAdManager> _instance;
+  // Never destroyed at the end of the process, when the runtime it reaches
+  // may be gone; reset() drops it while the runtime is there.
+  static std::shared_ptr<ReviveAdManager>& slot();
 };
 
 }  // namespace quillhaven::core::ad

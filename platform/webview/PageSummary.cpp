@@ -180,9 +180,11 @@ PageSummary PageSummary::parse(std::string_view html) {
       const size_t next = html.find('<', i);
       const std::string_view chunk = html.substr(i, next == std::string_view::npos ? std::string_view::npos : next - i);
       if (inTitle) titleText += chunk;
-      else {
-        if (text.size() < kMaxLineBytes * 4) text += chunk;
-        if (inLink && linkText.size() < kMaxLineBytes * 4) linkText += chunk;
+      else if (inLink) {
+        // A link's text is the link's line, not the page's.
+        if (linkText.size() < kMaxLineBytes * 4) linkText += chunk;
+      } else if (text.size() < kMaxLineBytes * 4) {
+        text += chunk;
       }
       i = next == std::string_view::npos ? html.size() : next;
       continue;

@@ -22,7 +22,7 @@ struct PageSummary {
   static constexpr size_t kMaxLineBytes = 400;
 
   std::string title;
-  std::vector<std::string> lines;  // text between block elements, whitespace folded
+  std::vector<std::string> lines;  // text between block elements (links apart), whitespace folded
   std::vector<Link> links;
 
   static PageSummary parse(std::string_view html);

@@ -28,15 +28,23 @@ using events::LocationChangeEvent;
 
 namespace {
 
+// Kept to the very end of the process: a view may be dropped late.
 std::vector<StageWebView*>& shown() {
-  static std::vector<StageWebView*> views;
-  return views;
+  static auto* views = new std::vector<StageWebView*>();
+  return *views;
 }
 
 StageWebView::BackendFactory& factory() {
-  static StageWebView::BackendFactory f;
-  return f;
+  static auto* f = new StageWebView::BackendFactory();
+  return *f;
 }
+
+// Counts the view's reports in progress.
+struct Reporting {
+  explicit Reporting(int& n) : n(n) { ++n; }
+  ~Reporting() { --n; }
+  int& n;
+};
 
 }  // namespace
 
@@ -132,19 +140,27 @@ void StageWebView::dispose() {
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   stage_.reset();
   disposed_ = true;
-  // It may be reporting to us right now (a link that closes the page): it
-  // goes on the next turn of the loop.
+  if (reporting_ == 0) {
+    backend_.reset();
+    return;
+  }
+  // It is reporting to us right now (a link that closes the page): it goes
+  // on the next turn of the loop.
   std::shared_ptr<WebViewBackend> dying(std::move(backend_));
   utils::setTimeout([dying] {}, 0);
 }
 
 void StageWebView::navigate(const std::string& url) {
-  if (!disposed_) backend_->navigate(url);
+  if (disposed_) return;
+  auto self = weak_from_this().lock();
+  Reporting r(reporting_);
+  backend_->navigate(url);
 }
 
 bool StageWebView::pageNavigating(const std::string& url) {
   if (disposed_) return false;
   auto self = weak_from_this().lock();  // a listener may drop the last owner
+  Reporting r(reporting_);
   return dispatchEvent(std::make_shared<LocationChangeEvent>(LocationChangeEvent::LOCATION_CHANGING, false, true, url)) &&
          !disposed_;
 }
@@ -152,18 +168,21 @@ bool StageWebView::pageNavigating(const std::string& url) {
 void StageWebView::locationChanged(const std::string& url) {
   if (disposed_) return;
   auto self = weak_from_this().lock();
+  Reporting r(reporting_);
   dispatchEvent(std::make_shared<LocationChangeEvent>(LocationChangeEvent::LOCATION_CHANGE, false, false, url));
 }
 
 void StageWebView::pageLoaded() {
   if (disposed_) return;
   auto self = weak_from_this().lock();
+  Reporting r(reporting_);
   dispatchEvent(std::make_shared<Event>(Event::COMPLETE));
 }
 
 void StageWebView::pageFailed(const std::string& text) {
   if (disposed_) return;
   auto self = weak_from_this().lock();
+  Reporting r(reporting_);
   dispatchEvent(std::make_shared<ErrorEvent>(ErrorEvent::ERROR, false, true, text, 2032));
 }
 

@@ -90,6 +90,7 @@ class StageWebView : public events::EventDispatcher, private WebViewHost {
   geom::Rectangle viewPort_;
   std::string requested_;
   bool disposed_ = false;
+  int reporting_ = 0;  // reports of the backend in progress
 };
 
 }  // namespace flash::media
