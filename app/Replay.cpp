@@ -15,6 +15,8 @@
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Stage.h"
 #include "platform/events/KeyboardEvent.h"
+#include "platform/media/SoundMixer.h"
+#include "platform/media/SoundTransform.h"
 #include "platform/runtime/Player.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/ui/Keyboard.h"
@@ -42,6 +44,24 @@ ReplayRunner::VarLookup& varLookup() {
 ReplayRunner::ShotWriter& shotWriter() {
   static ReplayRunner::ShotWriter writer;
   return writer;
+}
+
+// The callbacks that `command` lines handed out, by name: how often each was
+// called and with what, the last time.
+struct CallbackRecord {
+  int calls = 0;
+  flash::ValueList args;
+};
+std::map<std::string, std::shared_ptr<CallbackRecord>>& callbacks() {
+  static std::map<std::string, std::shared_ptr<CallbackRecord>> all;
+  return all;
+}
+
+// The name of a callback value {"$callback": "NAME"}; "" for any other value.
+std::string callbackName(const nlohmann::json& j) {
+  if (!j.is_object() || !j.contains("$callback")) return {};
+  const auto& name = j["$callback"];
+  return j.size() == 1 && name.is_string() ? name.get<std::string>() : std::string();
 }
 
 // Steps a drag takes from the first object to the second.
@@ -145,9 +165,12 @@ std::string checkPath(std::string_view path) {
   auto steps = splitPath(path);
   for (auto& s : steps)
     if (s.empty()) return "bad path " + quote(path) + " (empty step)";
-  if (steps[0] != "root" && steps[0] != "stage" && steps[0] != "Var")
-    return "bad path " + quote(path) + ": it starts with root, stage or Var";
+  if (steps[0] != "root" && steps[0] != "stage" && steps[0] != "Var" && steps[0] != "SoundMixer" &&
+      steps[0] != "callbacks")
+    return "bad path " + quote(path) + ": it starts with root, stage, Var, SoundMixer or callbacks";
   if (steps[0] == "Var" && steps.size() < 2) return "bad path 'Var': name a variable, as in Var.NAME";
+  if (steps[0] == "callbacks" && steps.size() < 2)
+    return "bad path 'callbacks': name a callback, as in callbacks.NAME.calls";
   return {};
 }
 
@@ -322,7 +345,10 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
       try {
         // Kept as text: each run makes fresh values from it.
         const nlohmann::json checked = nlohmann::json::parse(c.json);
-        (void)checked;
+        if (checked.is_object())
+          for (const auto& [key, v] : checked.items())
+            if (v.is_object() && v.contains("$callback") && callbackName(v).empty())
+              return "command: " + key + ": a callback is written {\"$callback\": \"NAME\"}";
       } catch (const std::exception& e) {
         std::string what = e.what();
         if (size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
@@ -454,6 +480,14 @@ struct ReplayRunner::Exec {
       cur = Value(root);
     } else if (steps[0] == "stage") {
       cur = Value(player().stage());
+    } else if (steps[0] == "SoundMixer") {
+      cur = Value::object({{"soundTransform", Value(flash::media::SoundMixer::soundTransform())}});
+    } else if (steps[0] == "callbacks") {
+      auto it = callbacks().find(steps[1]);
+      if (it == callbacks().end()) return {false, {}, "no command was given the callback " + quote(steps[1])};
+      cur = Value::object({{"calls", Value(it->second->calls)}, {"args", Value::array(it->second->args)}});
+      reached += "." + steps[1];
+      i = 2;
     } else {
       auto& lookup = varLookup();
       if (!lookup) return {false, {}, "the game state (Var) is not available"};
@@ -670,7 +704,25 @@ struct ReplayRunner::Exec {
         Value method = root->getProperty(quillhaven::core::GameOpenAPI::METHOD_NAME);
         if (!method.isFunction())
           return fail(kError, "command: the game-to-shell interface is not there (the shell has not started it)");
-        Value params = c.json.empty() ? Value::null() : flash::json::fromJson(nlohmann::json::parse(c.json));
+        // A parameter {"$callback": "NAME"} is a function that counts its
+        // calls (callbacks.NAME.calls) and keeps their arguments.
+        nlohmann::json parsed = c.json.empty() ? nlohmann::json(nullptr) : nlohmann::json::parse(c.json);
+        std::vector<std::pair<std::string, std::string>> handed;
+        if (parsed.is_object())
+          for (const auto& [key, v] : parsed.items())
+            if (auto name = callbackName(v); !name.empty()) handed.emplace_back(key, name);
+        for (const auto& [key, name] : handed) parsed.erase(key);
+        Value params = c.json.empty() ? Value::null() : flash::json::fromJson(parsed);
+        for (const auto& [key, name] : handed) {
+          auto& record = callbacks()[name];
+          if (!record) record = std::make_shared<CallbackRecord>();
+          std::shared_ptr<CallbackRecord> into = record;
+          params.set(key, Value::function(name, [into](const flash::ValueList& args) {
+                       ++into->calls;
+                       into->args = args;
+                       return Value();
+                     }));
+        }
         Value result = method.call({Value(c.text), params});
         r.out_ << c.text << " = " << show(result) << "\n";
         break;
@@ -730,6 +782,7 @@ struct KeyWatch {
 }  // namespace
 
 int ReplayRunner::run(const ReplayScript& script) {
+  callbacks().clear();
   Exec exec{*this, script, nullptr, {}};
   KeyWatch watch(exec.keyEvents);
   for (const ReplayCommand& c : script.commands()) {

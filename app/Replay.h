@@ -43,7 +43,11 @@
 //   command NAME [JSON]   sends one command of the game-to-shell interface
 //                         as the game's clips do (the hidden method of the
 //                         root clip), with the JSON value as its parameters
-//                         (none: null), and prints "NAME = result"
+//                         (none: null), and prints "NAME = result"; a
+//                         parameter written {"$callback": "NAME"} is handed
+//                         over as a function, whose calls the path
+//                         callbacks.NAME counts (`calls`, and the `args` of
+//                         the last one)
 //   webnav URL            the open web view follows URL (whole, or relative
 //                         to its page) as a link on the page would, then one
 //                         frame; the view is stage.webView, reading
@@ -64,8 +68,9 @@
 // `until root.title Act 2 30000` waits for "Act 2", `until root.x at -5 30000`
 // for "at -5".
 //
-// PATH is dot-separated and starts at `root` (the main timeline), `stage` or
-// `Var` (the game's state record). Each step is a child of that name when the
+// PATH is dot-separated and starts at `root` (the main timeline), `stage`,
+// `Var` (the game's state record), `SoundMixer` (SoundMixer.soundTransform.
+// volume is 0 while the game is muted) or `callbacks` (above). Each step is a child of that name when the
 // current object is a container that has one, otherwise a property by name
 // (registered properties, dynamic variables, timeline children). Arrays take
 // `length` and indexes. A step on anything that is not an object or array

@@ -42,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!known(ExtensionSettings::knownExtensions(), id)) std::abort();
     if (!timeInRange(s.fillMs) || !timeInRange(s.dismissMs) || (s.clickMs && !timeInRange(*s.clickMs))) std::abort();
     if (s.failFirst < 0 || s.failFirst > ExtensionSettings::kMaxCount) std::abort();
+    if (!timeInRange(s.videoMs)) std::abort();
+    if (!known(ExtensionSettings::videoExtensions(), id) && (s.videoMs != defaults.videoMs || !s.reportEnd))
+      std::abort();
     if (!known(ExtensionSettings::adExtensions(), id)) {
       ExtensionSettings modeOnly = defaults;
       modeOnly.mode = s.mode;

@@ -7,9 +7,13 @@
 #include "monetisation/ad/GameAdManager.h"
 #include "monetisation/ad/ReviveAdManager.h"
 #include "monetisation/ane/ANEImp.h"
+#include "monetisation/ane/AdcolonyAd.h"
 #include "monetisation/ane/AdmobAdManager_zar.h"
 #include "monetisation/ane/AdmobBannerAdManager_zar.h"
+#include "monetisation/ane/AmazonAd_official.h"
+#include "monetisation/ane/BaiduAdManager.h"
 #include "monetisation/ane/ChartboostAdManager_official.h"
+#include "monetisation/ane/VungleAd.h"
 #include "shell/GameOpenAPI.h"
 #include "shell/ShellWiring.h"
 
@@ -57,6 +61,10 @@ void resetAds() {
   ane::ChartboostAdManager_official::reset();
   ane::AdmobAdManager_zar::reset();
   ane::AdmobBannerAdManager_zar::reset();
+  ane::AmazonAd_official::reset();
+  ane::BaiduAdManager::reset();
+  ane::AdcolonyAd::reset();
+  ane::VungleAd::reset();
   ane::ANEImp::resetQueue();
 }
 

@@ -5,10 +5,14 @@
 
 #include "monetisation/ad/GameAdNames.h"
 #include "monetisation/ane/ANEImp.h"
+#include "monetisation/ane/AdcolonyAd.h"
 #include "monetisation/ane/AdmobAdManager_zar.h"
+#include "monetisation/ane/AmazonAd_official.h"
+#include "monetisation/ane/BaiduAdManager.h"
 #include "monetisation/ane/AdmobBannerAdManager_zar.h"
 #include "monetisation/ane/ChartboostAdManager_official.h"
 #include "monetisation/ane/ChartboostVideoAdManager_official.h"
+#include "monetisation/ane/VungleAd.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/utils/Scheduler.h"
 #include "shell/GameConfig.h"
@@ -61,9 +65,13 @@ void GameAdManager::init() {
     if (!config.adStartDate || !(config.adStartDate->time() <= GameManager::now())) return;
 
     if (!config.chartboostIds.isNullish()) _interstitialAds.push_back(ane::ChartboostAdManager_official::instance());
+    if (!config.amazonIds.isNullish()) _interstitialAds.push_back(ane::AmazonAd_official::instance());
     if (!config.admobIds.isNullish()) _interstitialAds.push_back(ane::AdmobAdManager_zar::instance());
+    if (!config.baiduIds.isNullish()) _interstitialAds.push_back(ane::BaiduAdManager::instance());
     if (!_interstitialAds.empty() && houseAd)
       if (auto house = houseAd()) _interstitialAds.push_back(house);
+    if (!config.adColonyIds.isNullish()) _videoAds.push_back(ane::AdcolonyAd::instance());
+    if (!config.vungleIds.isNullish()) _videoAds.push_back(ane::VungleAd::instance());
     if (!config.chartboostIds.isNullish()) _videoAds.push_back(ane::ChartboostVideoAdManager_official::instance());
 
     const auto& launch = GameRemoteConfig::instance().launchAdNetworks;

@@ -2,9 +2,10 @@
 // The one object through which the shell shows ads.
 //
 // init() registers, once, the adapters for which the configuration record
-// holds ids, in a fixed order: interstitials Chartboost, AdMob (then the
-// house ad, when there is one, after any network), videos Chartboost at its
-// second location; but only once the record's ad start date has passed.
+// holds ids, in a fixed order: interstitials Chartboost, Amazon, AdMob,
+// Baidu (then the house ad, when there is one, after any network), videos
+// AdColony, Vungle, Chartboost at its second location; but only once the
+// record's ad start date has passed.
 //
 // Placements walk a list of network names, with "REVIVE" (the house ad)
 // appended when missing, and show the first registered adapter that is

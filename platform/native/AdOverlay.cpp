@@ -9,6 +9,7 @@
 #include "platform/system/Capabilities.h"
 #include "platform/text/TextField.h"
 #include "platform/text/TextFormat.h"
+#include "platform/utils/Scheduler.h"
 
 namespace native {
 
@@ -29,6 +30,10 @@ constexpr const char* kFont = "DejaVu Sans";
 uint32_t networkColour(const std::string& network) {
   if (network == "AdMob") return 0x1A73E8;
   if (network == "Chartboost") return 0x2E8B57;
+  if (network == "AdColony") return 0xD9480F;
+  if (network == "Vungle") return 0x0E7C86;
+  if (network == "Amazon") return 0x232F3E;
+  if (network == "Baidu") return 0x2932E1;
   return 0x6D4C9F;
 }
 
@@ -41,6 +46,13 @@ std::shared_ptr<TextField> label(const std::string& text, double size, uint32_t 
   field->setAutoSize(flash::text::TextFieldAutoSize::LEFT);
   field->setText(text);
   return field;
+}
+
+// "m:ss" of a time in ms.
+std::string clockText(double ms) {
+  const int seconds = static_cast<int>(std::floor(std::max(0.0, ms) / 1000));
+  const int s = seconds % 60;
+  return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
 // The "Ad" tag every ad carries, `h` units high, with its top left at (x, y).
@@ -69,6 +81,8 @@ flash::ClassInfo& AdOverlay::classInfo() {
                                    .prop("kind", &AdOverlay::kind)
                                    .prop("detail", &AdOverlay::detail)
                                    .prop("shown", &AdOverlay::shown)
+                                   .prop("length", &AdOverlay::length)
+                                   .prop("played", &AdOverlay::played)
                                    .build();
   return ci;
 }
@@ -76,6 +90,13 @@ flash::ClassInfo& AdOverlay::classInfo() {
 std::shared_ptr<AdOverlay> AdOverlay::card(const std::string& network, const std::string& kind,
                                            const std::string& detail) {
   return std::make_shared<AdOverlay>(network, kind, detail, false);
+}
+
+std::shared_ptr<AdOverlay> AdOverlay::video(const std::string& network, const std::string& detail, double lengthMs) {
+  auto v = std::make_shared<AdOverlay>(network, "video", detail, false);
+  v->lengthMs_ = std::max(0.0, lengthMs);
+  v->addEventListener(flash::events::Event::ENTER_FRAME, Listener(v.get(), &AdOverlay::onFrame));
+  return v;
 }
 
 std::shared_ptr<AdOverlay> AdOverlay::banner(const std::string& network, double widthPt, double heightPt,
@@ -98,7 +119,38 @@ AdOverlay::AdOverlay(std::string network, std::string kind, std::string detail, 
   addEventListener(MouseEvent::CLICK, Listener(this, &AdOverlay::onTap));
 }
 
-AdOverlay::~AdOverlay() { removeEventListener(MouseEvent::CLICK, Listener(this, &AdOverlay::onTap)); }
+AdOverlay::~AdOverlay() {
+  removeEventListener(MouseEvent::CLICK, Listener(this, &AdOverlay::onTap));
+  removeEventListener(flash::events::Event::ENTER_FRAME, Listener(this, &AdOverlay::onFrame));
+}
+
+double AdOverlay::played() const {
+  if (kind_ != "video" || startedAt_ < 0) return 0;
+  return std::min(lengthMs_, static_cast<double>(flash::utils::getTimer()) - startedAt_);
+}
+
+void AdOverlay::onFrame(flash::events::Event&) {
+  if (shown()) drawProgress();
+}
+
+void AdOverlay::drawProgress() {
+  if (!bar_) return;
+  const double share = lengthMs_ > 0 ? played() / lengthMs_ : 1;
+  auto& g = bar_->graphics();
+  g.clear();
+  const double r = barArea_.height / 2;
+  g.lineStyle(1.5, kInk);
+  g.beginFill(0xE4DED3);
+  g.drawRoundRect(barArea_.x, barArea_.y, barArea_.width, barArea_.height, r * 2);
+  g.endFill();
+  g.lineStyle();
+  if (share > 0) {
+    g.beginFill(networkColour(network_));
+    g.drawRoundRect(barArea_.x, barArea_.y, std::max(barArea_.height, barArea_.width * share), barArea_.height, r * 2);
+    g.endFill();
+  }
+  if (time_) time_->setText(clockText(played()) + " / " + clockText(lengthMs_));
+}
 
 void AdOverlay::setDetail(const std::string& detail) {
   detail_ = detail;
@@ -114,6 +166,9 @@ void AdOverlay::show() {
   while (numChildren() > 0) removeChildAt(0);
   graphics().clear();
   closeBtn_.reset();
+  bar_.reset();
+  time_.reset();
+  if (kind_ == "video" && startedAt_ < 0) startedAt_ = flash::utils::getTimer();
   if (banner_) {
     // Device points to pixels, pixels to stage units.
     const double pixelsPerPoint = flash::system::Capabilities::screenDPI() >= 200 ? 2 : 1;
@@ -175,7 +230,8 @@ void AdOverlay::layoutCard(double stageW, double stageH) {
   addChild(title);
 
   addChild(adTag(frameX + 14, frameY + 14, 30));
-  auto pitch = label("Test ad", std::min(44.0, frameH * 0.3), kInk, true);
+  const bool video = kind_ == "video";
+  auto pitch = label(video ? "Test video" : "Test ad", std::min(44.0, frameH * 0.3), kInk, true);
   pitch->setX(frameX + (frameW - pitch->width()) / 2);
   pitch->setY(frameY + (frameH - pitch->height()) / 2);
   addChild(pitch);
@@ -184,10 +240,23 @@ void AdOverlay::layoutCard(double stageW, double stageH) {
   line->setX(x + 24);
   line->setY(frameY + frameH + 14);
   addChild(line);
-  auto hint = label("Tap the ad to visit the advertiser", 20, 0x4A4038, false);
-  hint->setX(x + 24);
-  hint->setY(frameY + frameH + 46);
-  addChild(hint);
+  if (video) {
+    // The video's progress along the foot of the card, its times at the end.
+    time_ = label(clockText(0) + " / " + clockText(lengthMs_), 20, 0x4A4038, true);
+    const double timeW = time_->width() + 8;
+    barArea_ = {x + 24, frameY + frameH + 52, std::max(40.0, cardW - 48 - timeW - 16), 14};
+    time_->setX(x + cardW - 24 - time_->width());
+    time_->setY(barArea_.y + barArea_.height / 2 - time_->height() / 2);
+    bar_ = std::make_shared<Shape>();
+    addChild(bar_);
+    addChild(time_);
+    drawProgress();
+  } else {
+    auto hint = label("Tap the ad to visit the advertiser", 20, 0x4A4038, false);
+    hint->setX(x + 24);
+    hint->setY(frameY + frameH + 46);
+    addChild(hint);
+  }
 
   // The close button: a white disc with a dark cross, 48 units across.
   closeBtn_ = std::make_shared<Sprite>();

@@ -37,6 +37,7 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
   ExtensionSettings s;
   if (!j.contains("mode")) fail("\"mode\" is missing (absent, unsupported or scripted)");
   const bool ad = contains(ExtensionSettings::adExtensions(), id);
+  const bool video = contains(ExtensionSettings::videoExtensions(), id);
   auto number = [&](const std::string& key, const nlohmann::json& v, double max, bool whole) -> double {
     const std::string range = whole ? "a whole number from 0 to " + std::to_string(static_cast<long long>(max))
                                     : "a number of ms from 0 to " + std::to_string(static_cast<long long>(max));
@@ -68,9 +69,17 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
       s.dismissMs = number(key, v, ExtensionSettings::kMaxMs, false);
     } else if (ad && key == "clickMs") {
       s.clickMs = number(key, v, ExtensionSettings::kMaxMs, false);
+    } else if (video && key == "videoMs") {
+      s.videoMs = number(key, v, ExtensionSettings::kMaxMs, false);
+    } else if (video && key == "reportEnd") {
+      if (!v.is_boolean()) fail("reportEnd: must be true or false (it is " + shown(v) + ")");
+      s.reportEnd = v.get<bool>();
     } else {
-      fail("unknown setting " + quoted(key) +
-           (ad ? " (mode, fillMs, fail, failFirst, dismissMs and clickMs are known)" : " (only mode is known)"));
+      const char* known = video
+                              ? " (mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs and reportEnd are known)"
+                          : ad ? " (mode, fillMs, fail, failFirst, dismissMs and clickMs are known)"
+                               : " (only mode is known)";
+      fail("unknown setting " + quoted(key) + known);
     }
   }
   return s;
@@ -86,6 +95,11 @@ const std::vector<std::string>& ExtensionSettings::knownExtensions() {
 
 const std::vector<std::string>& ExtensionSettings::adExtensions() {
   static const std::vector<std::string> ids = {"admob", "chartboost", "adcolony", "vungle", "amazon", "baidu"};
+  return ids;
+}
+
+const std::vector<std::string>& ExtensionSettings::videoExtensions() {
+  static const std::vector<std::string> ids = {"adcolony", "vungle"};
   return ids;
 }
 

@@ -15,9 +15,13 @@
 //              (default 0: it stays until it is closed or clicked)
 //   clickMs    a shown ad is clicked by itself this many ms after it shows
 //              (default: never)
+//   videoMs    how long a video ad plays (default 15000)
+//   reportEnd  false: the network never reports the end of a video (the
+//              card goes, but no event says so; default true)
 //
-// The keys after "mode" belong to the ad extensions (adExtensions()); the
-// others take "mode" alone. Times are numbers from 0 to kMaxMs, failFirst a
+// The keys after "mode" belong to the ad extensions (adExtensions()), the
+// last two to those that play videos (videoExtensions()); the others take
+// "mode" alone. Times are numbers from 0 to kMaxMs, failFirst a
 // whole number from 0 to kMaxCount. Anything else (text that is not JSON or
 // not an object, an unknown extension or key, a wrong type, a number out of
 // range, a key given twice) is refused, and the message says where.
@@ -42,6 +46,8 @@ struct ExtensionSettings {
   int failFirst = 0;
   double dismissMs = 0;
   std::optional<double> clickMs;
+  double videoMs = 15000;
+  bool reportEnd = true;
   bool operator==(const ExtensionSettings&) const = default;
 
   static constexpr double kMaxMs = 86400000;
@@ -51,6 +57,7 @@ struct ExtensionSettings {
   // Every extension id a document may name, and those that take the ad keys.
   static const std::vector<std::string>& knownExtensions();
   static const std::vector<std::string>& adExtensions();
+  static const std::vector<std::string>& videoExtensions();
   static const char* modeName(Mode mode);
 
   // Reads a settings document. False, with `error` saying what is wrong and

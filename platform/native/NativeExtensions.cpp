@@ -4,10 +4,17 @@
 
 #include "platform/core/Json.h"
 #include "platform/native/AdMob.h"
+#include "platform/native/AdColonyStandIn.h"
 #include "platform/native/AdMobStandIn.h"
+#include "platform/native/AmazonMobileAds.h"
+#include "platform/native/AmazonStandIn.h"
+#include "platform/native/BaiDu.h"
+#include "platform/native/BaiduStandIn.h"
 #include "platform/native/Chartboost.h"
 #include "platform/native/ChartboostStandIn.h"
 #include "platform/native/NativeExtension.h"
+#include "platform/native/Vungle.h"
+#include "platform/native/VungleStandIn.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/utils/Scheduler.h"
 
@@ -26,6 +33,22 @@ const std::map<std::string, Factory>& standIns() {
       {"chartboost",
        [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
          return std::make_shared<chartboost::ChartboostStandIn>(id, s);
+       }},
+      {"adcolony",
+       [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
+         return std::make_shared<adcolony::AdColonyStandIn>(id, s);
+       }},
+      {"vungle",
+       [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
+         return std::make_shared<vungle::VungleStandIn>(id, s);
+       }},
+      {"amazon",
+       [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
+         return std::make_shared<amazon::AmazonStandIn>(id, s);
+       }},
+      {"baidu",
+       [](const std::string& id, const NativeExtensions::Settings& s) -> std::shared_ptr<NativeExtension> {
+         return std::make_shared<baidu::BaiduStandIn>(id, s);
        }},
   };
   return table;
@@ -77,7 +100,13 @@ void NativeExtensions::setMode(const std::string& id, Mode mode) {
 NativeExtensions::Settings NativeExtensions::settings(const std::string& id) {
   auto& all = state().settings;
   auto it = all.find(id);
-  return it == all.end() ? Settings{} : it->second;
+  return it == all.end() ? defaults(id) : it->second;
+}
+
+NativeExtensions::Settings NativeExtensions::defaults(const std::string& id) {
+  Settings s;
+  if (id == "vungle" || id == "amazon" || id == "baidu") s.mode = Mode::Absent;
+  return s;
 }
 
 std::shared_ptr<NativeExtension> NativeExtensions::find(const std::string& id) {
@@ -134,6 +163,9 @@ void NativeExtensions::reset() {
   // The scripted interfaces drop their contexts first.
   admob::AdMob::reset();
   chartboost::Chartboost::reset();
+  vungle::Vungle::reset();
+  amazon::AmazonMobileAds::reset();
+  baidu::BaiDu::reset();
   for (auto& [id, half] : s.halves) half->takeDown();
   s.halves.clear();
   s.settings.clear();

@@ -15,9 +15,10 @@
 //                clickMs).
 //
 // Without settings every extension is unsupported: this desktop has no ad
-// network. Tests set a mode in code (set, setMode); a person trying the
-// program gives a settings file (--extensions FILE; ExtensionSettings says
-// what it holds).
+// network. Vungle, Amazon and Baidu are absent instead: the game was built
+// with their scripted interfaces but without their native halves. Tests set
+// a mode in code (set, setMode); a person trying the program gives a
+// settings file (--extensions FILE; ExtensionSettings says what it holds).
 //
 // The log: every call into a native half and every event it sends becomes
 // one JSON line of "extensions.jsonl" in the data folder, also kept in
@@ -71,6 +72,8 @@ class NativeExtensions {
   static void set(const std::string& id, const Settings& settings);
   static void setMode(const std::string& id, Mode mode);
   static Settings settings(const std::string& id);
+  // The settings of `id` when nothing sets them.
+  static Settings defaults(const std::string& id);
 
   // ---- the native halves ----
 

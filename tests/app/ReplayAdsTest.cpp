@@ -12,11 +12,14 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "platform/events/MouseEvent.h"
+#include "platform/media/SoundMixer.h"
+#include "platform/media/SoundTransform.h"
 #include "platform/native/CBLocation.h"
 #include "platform/native/Chartboost.h"
 #include "platform/native/NativeExtensions.h"
 #include "platform/runtime/Player.h"
 #include "platform/storage/StorageFiles.h"
+#include "platform/utils/Scheduler.h"
 #include "shell/GameOpenAPI.h"
 #include "tests/support/StorageTestSupport.h"
 
@@ -66,6 +69,9 @@ TEST_F(ReplayAds, CommandLinesAreCheckedBeforeAnythingRuns) {
       {"command", "usage: command NAME [JSON]"},
       {"command PLUMWICK_SHOW_INFO {\"info\": ", "command: the parameters are not JSON"},
       {"command PLUMWICK_SHOW_INFO info", "command: the parameters are not JSON"},
+      {"command PLUMWICK_VIDEO_AD_CB_SUCCESS {\"handler\": {\"$callback\": 1}}",
+       "command: handler: a callback is written {\"$callback\": \"NAME\"}"},
+      {"expect callbacks 1", "bad path 'callbacks': name a callback"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(std::string("frames 1\n") + c.line), 2) << c.line;
@@ -100,6 +106,37 @@ TEST_F(ReplayAds, ACommandGoesThroughTheInterfaceAsAClipsCallDoes) {
             "PLUMWICK_IS_TV = false\n"
             "NOT_A_COMMAND = undefined\n");
   EXPECT_EQ(banner, (std::vector<std::string>{"shown", "hidden"}));
+}
+
+TEST_F(ReplayAds, ACallbackHandedToACommandCountsItsCallsAndTheMixerIsReadable) {
+  GameOpenAPI::instance();
+  // A stand-in for the ad manager: its "videoAdComplete" reaches the callbacks.
+  auto manager = std::make_shared<flash::events::EventDispatcher>();
+  GameOpenAPI::services.adManager = [manager]() -> std::shared_ptr<flash::events::EventDispatcher> { return manager; };
+  // Two videos end while the replay waits, and the game is muted.
+  auto& scheduler = flash::utils::Scheduler::instance();
+  for (double at : {100.0, 200.0})
+    scheduler.schedule(
+        at, [manager] { manager->dispatchEvent(std::make_shared<flash::events::Event>("videoAdComplete")); });
+  scheduler.schedule(
+      300, [] { flash::media::SoundMixer::setSoundTransform(std::make_shared<flash::media::SoundTransform>(0, 0)); });
+  ASSERT_EQ(run("command PLUMWICK_VIDEO_AD_CB_SUCCESS {\"handler\": "
+                "{\"$callback\": \"done\"}, \"x\": 1}\n"
+                "command PLUMWICK_SHOW_VIDEO_AD\n"
+                "expect callbacks.done.calls 0\n"
+                "expect SoundMixer.soundTransform.volume 1\n"
+                "wait 150\n"
+                "expect callbacks.done.calls 1\n"
+                "until callbacks.done.calls 2 1000\n"
+                "expect callbacks.done.args.length 0\n"
+                "wait 100\n"
+                "expect SoundMixer.soundTransform.volume 0\n"),
+            0)
+      << err.str();
+  flash::media::SoundMixer::setSoundTransform(std::make_shared<flash::media::SoundTransform>(1, 0));
+  // A new run starts without the callbacks of the last.
+  EXPECT_EQ(run("expect callbacks.done.calls 2\n"), 2);
+  EXPECT_NE(err.str().find("no command was given the callback 'done'"), std::string::npos) << err.str();
 }
 
 TEST_F(ReplayAds, AShownAdIsReachedAsStageAdOverlayAndClosedByItsButton) {

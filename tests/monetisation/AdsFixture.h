@@ -19,6 +19,10 @@
 #include "monetisation/ane/ANEImp.h"
 #include "monetisation/ane/AdmobAdManager_zar.h"
 #include "platform/core/Date.h"
+#include "platform/display/Stage.h"
+#include "platform/media/SoundMixer.h"
+#include "platform/media/SoundTransform.h"
+#include "platform/native/AdOverlay.h"
 #include "platform/native/GAnalytics.h"
 #include "platform/native/NativeExtensions.h"
 #include "platform/runtime/Player.h"
@@ -117,6 +121,15 @@ class AdsFixture : public ::testing::Test {
     for (const auto& line : calls(ext, name)) out.push_back(line["t"].get<double>());
     return out;
   }
+  // The ad card over the stage (an interstitial or a video), or null.
+  static std::shared_ptr<native::AdOverlay> card() {
+    auto layer = flash::runtime::Player::instance().stage()->nativeLayerRaw();
+    if (!layer) return nullptr;
+    return std::dynamic_pointer_cast<native::AdOverlay>(layer->getChildByName(native::AdOverlay::CARD_NAME));
+  }
+  // The game's sound: 0 while muted.
+  static double volume() { return flash::media::SoundMixer::soundTransform()->volume; }
+
   // "tracker screen" of the analytics hits named `event`.
   static std::vector<std::string> hits(const std::string& event) {
     std::vector<std::string> out;

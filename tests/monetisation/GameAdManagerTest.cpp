@@ -280,3 +280,59 @@ TEST_F(GameAdManagerTest, DisposeStopsEveryAdapterOnceForGood) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every network of the record registered, each scripted to fill or left
+// without ads, and which one a placement shows.
+TEST_F(GameAdManagerTest, WithAllSixNetworksEachPlacementWalksTheDefaultOrder) {
+  const List extensions = {"admob", "amazon", "baidu", "chartboost", "adcolony", "vungle"};
+  struct Case {
+    List filled;               // the extensions that have ads
+    const char* interstitial;  // the adType shown, "" for none
+    const char* video;
+  } cases[] = {
+      {{"admob", "amazon", "baidu", "chartboost", "adcolony", "vungle"}, "ADMOB", "CHARTBOOST_V"},
+      {{"amazon", "baidu", "chartboost", "adcolony", "vungle"}, "AMAZON", "CHARTBOOST_V"},
+      {{"baidu", "chartboost", "adcolony", "vungle"}, "BAIDU", "CHARTBOOST_V"},
+      {{"chartboost", "adcolony", "vungle"}, "CHARTBOOST", "CHARTBOOST_V"},
+      {{"adcolony", "vungle"}, "REVIVE", "ADCOLONY"},
+      {{"vungle"}, "REVIVE", "VUNGLE"},
+      {{}, "REVIVE", ""},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    config().amazonIds = Value::array({Value("amazon-key")});
+    config().baiduIds = Value::array({Value("baidu-app")});
+    config().adColonyIds = Value::array({Value("adc-app"), Value("zone")});
+    config().vungleIds = Value::array({Value("vungle-app")});
+    auto house = installHouseAd();
+    house->ready = true;
+    for (const auto& ext : extensions)
+      scripted(ext, 500, [&](auto& s) {
+        if (std::find(c.filled.begin(), c.filled.end(), ext) == c.filled.end()) s.mode = Mode::Unsupported;
+      });
+    manager().init();
+    EXPECT_EQ(names(manager().interstitialAds()), (List{"CHARTBOOST", "AMAZON", "ADMOB", "BAIDU", "REVIVE"}));
+    EXPECT_EQ(names(manager().videoAds()), (List{"ADCOLONY", "VUNGLE", "CHARTBOOST_V"}));
+    advance(11000);  // AdColony starts 10000 ms after the application
+
+    const std::string what = c.filled.empty() ? "none filled" : "first filled: " + c.filled[0];
+    manager().showInterstitialAd();
+    const auto shown = hits("Game_ShowAd");
+    ASSERT_EQ(shown.size(), 2u) << what;
+    EXPECT_NE(shown[0].find(std::string("adType=") + c.interstitial + "&"), std::string::npos) << what << shown[0];
+
+    manager().showVideoAd();
+    const auto afterVideo = hits("Game_ShowAd");
+    if (*c.video) {
+      ASSERT_EQ(afterVideo.size(), 4u) << what;
+      EXPECT_NE(afterVideo[2].find(std::string("adType=") + c.video + "&"), std::string::npos) << what << afterVideo[2];
+    } else {
+      EXPECT_EQ(afterVideo.size(), 2u) << what << ": the house ad is never a video";
+    }
+  }
+}
+
+}  // namespace

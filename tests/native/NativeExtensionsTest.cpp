@@ -70,8 +70,22 @@ TEST_F(NativeExtensionsTest, SettingsReadEveryKeyAndLeaveDefaultsForTheRest) {
   absent.mode = Mode::Absent;
   EXPECT_EQ(read["chartboost"], absent);
   EXPECT_EQ(read["purchase"].mode, Mode::Unsupported);
-  // Nothing named: every extension stays unsupported.
+  // Nothing named: every extension stays unsupported, but for those the
+  // game was built without: they are absent.
   EXPECT_EQ(NativeExtensions::settings("admob").mode, Mode::Unsupported);
+  EXPECT_EQ(NativeExtensions::settings("adcolony").mode, Mode::Unsupported);
+  for (const char* id : {"vungle", "amazon", "baidu"})
+    EXPECT_EQ(NativeExtensions::settings(id).mode, Mode::Absent) << id;
+
+  // The video networks also take the length of a video and whether its end is reported.
+  ASSERT_TRUE(native::ExtensionSettings::parse(
+      R"({"adcolony": {"mode": "scripted", "videoMs": 8000, "reportEnd": false}, "vungle": {"mode": "scripted"}})",
+      read, error))
+      << error;
+  EXPECT_EQ(read["adcolony"].videoMs, 8000);
+  EXPECT_FALSE(read["adcolony"].reportEnd);
+  EXPECT_EQ(read["vungle"].videoMs, 15000);
+  EXPECT_TRUE(read["vungle"].reportEnd);
 }
 
 TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
@@ -96,6 +110,10 @@ TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
       {"{\"admob\": {\"mode\": \"absent\"}, \"admob\": {\"mode\": \"scripted\"}}", "the key \"admob\" is given twice"},
       {"{\"admob\": {\"mode\": \"absent\", \"mode\": \"scripted\"}}", "the key \"mode\" is given twice"},
       {"{\"admob\": {\"mode\": [[[[[[[[[[1]]]]]]]]]]}}", "nested too deeply"},
+      {"{\"admob\": {\"mode\": \"scripted\", \"videoMs\": 5}}", "admob: unknown setting \"videoMs\" (mode, fillMs"},
+      {"{\"vungle\": {\"mode\": \"scripted\", \"videoMs\": -5}}", "vungle: videoMs: must be a number of ms"},
+      {"{\"adcolony\": {\"mode\": \"scripted\", \"reportEnd\": 0}}", "adcolony: reportEnd: must be true or false"},
+      {"{\"adcolony\": {\"mode\": \"scripted\", \"endMs\": 0}}", "videoMs and reportEnd are known"},
   };
   for (const auto& c : cases) {
     std::map<std::string, NativeExtensions::Settings> read = {{"kept", {}}};

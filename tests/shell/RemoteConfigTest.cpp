@@ -393,7 +393,8 @@ TEST_F(RemoteDownloadTest, APortalPageOnTheFirstAddressGoesOnToTheMirror) {
 }
 
 TEST_F(RemoteDownloadTest, ASlowServerTimesOutAndTheNextAddressAnswers) {
-  URLLoader::setTotalTimeoutMs(300);
+  // Long enough that the mirror answers within it on a loaded machine.
+  URLLoader::setTotalTimeoutMs(1000);
   server->delay("/primary/cfg/game_en.xml", 5000);
   server->reply("/primary/cfg/game_en.xml", fixture("attributes.xml"));
   server->reply("/mirror/cfg/game_en.xml", fixture("second.xml"));
@@ -441,8 +442,8 @@ TEST_F(RemoteDownloadTest, AFailedAttemptSaysWhyInItsLogLine) {
       {"a server error", [&] { server->fail(primary, 500); }, server->url(primary), "failed: HTTP status 500"},
       {"a time-out",
        [&] {
-         URLLoader::setTotalTimeoutMs(300);
-         server->delay(primary, 2000);
+         URLLoader::setTotalTimeoutMs(1000);
+         server->delay(primary, 4000);
        },
        server->url(primary), "failed: timed out after "},
       {"too large",

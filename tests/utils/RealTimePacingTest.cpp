@@ -42,7 +42,9 @@ TEST_F(RealTimePacingTest, WithNothingInFlightTheClockRunsFree) {
 TEST_F(RealTimePacingTest, InFlightTheClockKeepsToRealTimeAndJumpsWhenItEnds) {
   ClockWatch watch;
   pacing().begin(Player::instance().now());
-  EXPECT_LE(pacing().limit(), watch.realElapsed() + Player::instance().now());
+  // Read the limit before real time: the two calls inside one assertion may run in either order.
+  const double limit = pacing().limit();
+  EXPECT_LE(limit, watch.realElapsed() + Player::instance().now());
   // The end comes from another thread, as a transfer's does, while the clock waits.
   std::thread worker([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
