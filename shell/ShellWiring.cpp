@@ -4,6 +4,7 @@
 #include "shell/proxy/ProxyDescriptors.h"
 #include "shell/ShellWiring.h"
 
+#include "modules/ModulesWiring.h"
 #include "monetisation/AdsWiring.h"
 #include "monetisation/ServicesWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
@@ -39,6 +40,7 @@ void ShellHooks::reset() {
   requestPages = nullptr;
   initOpenButton = nullptr;
   loadOpenButtonIcon = nullptr;
+  startExitAd = nullptr;
 }
 
 void installShell() {
@@ -70,6 +72,7 @@ void installShell() {
   });
   installAds();
   installServices();
+  installModules();
 }
 
 }  // namespace quillhaven::core
