@@ -1,5 +1,8 @@
 #include "app/GameStartup.h"
 
+#include "modules/ModulesWiring.h"
+#include "monetisation/AdsWiring.h"
+
 #include "app/DemoTimeline.h"
 #include "assets/Libraries.h"
 #include "game/MainTimeline.h"
@@ -51,6 +54,11 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
     root = std::make_shared<Mossgate_fla::MainTimeline>();
   player.setRoot(root);
   if (options.debugPanel) vorn::debug::TextDebugFeed::start(player.stage());
+}
+
+void stopMovie() {
+  quillhaven::core::resetModules();
+  quillhaven::core::resetAds();
 }
 
 }  // namespace mossgate::app

@@ -11,4 +11,8 @@ namespace mossgate::app {
 // chooses the data folder and creates the main timeline on the stage.
 void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfile& profile, const Options& options);
 
+// Drops the services that outlive a frame (the ads, the pages and their web
+// views) while the runtime is still there; the program's end calls it.
+void stopMovie();
+
 }  // namespace mossgate::app

@@ -20,6 +20,7 @@
 #include "platform/runtime/Player.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/webview/StageWebView.h"
 #include "shell/GameOpenAPI.h"
 
 namespace mossgate::app {
@@ -192,6 +193,7 @@ const std::map<std::string, std::string, std::less<>>& usages() {
       {"touch", "touch begin|move|end ID PATH | touch begin|move|end ID X Y"},
       {"keys", "keys [+NAME|-NAME ...]"},
       {"command", "command NAME [JSON]"},
+      {"webnav", "webnav URL"},
   };
   return u;
 }
@@ -354,6 +356,12 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
         return "command: the parameters are not JSON: " + what;
       }
     }
+    return {};
+  }
+  if (verb == "webnav") {
+    c.op = Op::WebNav;
+    if (n != 1) return usage();
+    c.text = std::string(arg(0));
     return {};
   }
   return "unknown command " + quote(verb);
@@ -717,6 +725,13 @@ struct ReplayRunner::Exec {
         }
         Value result = method.call({Value(c.text), params});
         r.out_ << c.text << " = " << show(result) << "\n";
+        break;
+      }
+      case Op::WebNav: {
+        auto* view = flash::media::StageWebView::topView();
+        if (!view || view->stage() != player().stage()) return fail(kError, "webnav: no web view is open");
+        view->navigate(c.text);
+        frame();
         break;
       }
     }

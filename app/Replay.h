@@ -48,6 +48,11 @@
 //                         over as a function, whose calls the path
 //                         callbacks.NAME counts (`calls`, and the `args` of
 //                         the last one)
+//   webnav URL            the open web view follows URL (whole, or relative
+//                         to its page) as a link on the page would, then one
+//                         frame; the view is stage.webView, reading
+//                         `location`, `title`, `loading` and `error`, its
+//                         links stage.webView.link0 …
 //
 // One command runs the clock at most 24 hours (kMaxMs: wait MS, until's MS)
 // or kMaxFrames frames; a larger number is a bad line.
@@ -101,7 +106,7 @@ namespace mossgate::app {
 struct ReplayCommand {
   enum class Op {
     Wait, Frames, Click, Press, Release, Move, Drag, ClickAt, PressAt, ReleaseAt, MoveAt, Tap, Key,
-    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys, Command
+    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys, Command, WebNav
   };
   Op op = Op::Wait;
   int line = 0;
@@ -115,7 +120,7 @@ struct ReplayCommand {
   int touchId = 0;     // touch: the touch point
   std::string text;    // expect/until: the value; key: the name; shot: the file;
                        // touch: begin, move or end; keys: the events expected;
-                       // command: the name
+                       // command: the name; webnav: the address
   std::string json;    // command: the parameters as JSON text ("" for none)
 };
 

@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
 
   auto& player = flash::runtime::Player::instance();
   startMovie(player, profile, *options);
+  struct Stop {
+    ~Stop() { stopMovie(); }
+  } stop;
   auto writeShot = [&player](const std::string& file) {
     return flash::backend::Renderer::instance().writeStagePNG(*player.stage(), file);
   };

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "monetisation/ClickHacker.h"
+#include "monetisation/ad/ExitGameAd.h"
 #include "monetisation/ad/GameAdManager.h"
+#include "monetisation/ad/ReviveAdManager.h"
 #include "monetisation/ane/ANEImp.h"
 #include "monetisation/ane/AdcolonyAd.h"
 #include "monetisation/ane/AdmobAdManager_zar.h"
@@ -29,6 +31,13 @@ std::shared_ptr<ClickHacker>& tapPacing() {
 
 void installAds() {
   ShellHooks::startAds = [] { GameAdManager::instance()->init(); };
+  // The house ad joins the networks when the manager registers any.
+  GameAdManager::houseAd = []() -> std::shared_ptr<ad::IAdManager> { return ad::ReviveAdManager::instance(); };
+  ShellHooks::startExitAd = [] { ad::ExitGameAd::instance().init(); };
+  ShellHooks::exitAdReady = [] { return ad::ExitGameAd::exists() && ad::ExitGameAd::instance().isReady(); };
+  ShellHooks::showExitAd = [] {
+    if (ad::ExitGameAd::exists()) ad::ExitGameAd::instance().showAd();
+  };
   ShellHooks::setAdsAvailable = [](bool on) { GameAdManager::instance()->setAvailable(on); };
   ShellHooks::startTapPacing = [] {
     if (!tapPacing()) tapPacing() = std::make_shared<ClickHacker>();
@@ -46,6 +55,8 @@ void installAds() {
 
 void resetAds() {
   tapPacing().reset();
+  ad::ExitGameAd::reset();
+  ad::ReviveAdManager::reset();
   GameAdManager::reset();
   ane::ChartboostAdManager_official::reset();
   ane::AdmobAdManager_zar::reset();

@@ -1,7 +1,9 @@
 #pragma once
-// Plugs the ads into the shell: the game manager's start of the ad manager,
-// pause and play, tap pacing once the remote configuration has a click
-// order, and the ad commands of the game-to-shell interface.
+// Plugs the ads into the shell: the game manager's start of the ad manager
+// (with the house ad), pause and play, tap pacing once the remote
+// configuration has a click order, the exit ad (started when the remote
+// configuration arrives, shown by the back key once ready), and the ad
+// commands of the game-to-shell interface.
 
 namespace quillhaven::core {
 

@@ -219,6 +219,8 @@ void GameManager::onRemoteConfigComplete() {
   }
   if (remote.storeLogoUrl && !remote.storeLogoUrl->empty() && ShellHooks::loadOpenButtonIcon)
     ShellHooks::loadOpenButtonIcon();
+  // The exit ad's address is known from now on.
+  if (ShellHooks::startExitAd) ShellHooks::startExitAd();
 }
 
 }  // namespace quillhaven::core

@@ -4,6 +4,7 @@
 #include "shell/proxy/ProxyDescriptors.h"
 #include "shell/ShellWiring.h"
 
+#include "modules/ModulesWiring.h"
 #include "monetisation/AdsWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/MovieClip.h"
@@ -38,6 +39,7 @@ void ShellHooks::reset() {
   requestPages = nullptr;
   initOpenButton = nullptr;
   loadOpenButtonIcon = nullptr;
+  startExitAd = nullptr;
 }
 
 void installShell() {
@@ -68,6 +70,7 @@ void installShell() {
     vorn::debug::TextDebug::write({flash::Value(label), flash::Value(path)});
   });
   installAds();
+  installModules();
 }
 
 }  // namespace quillhaven::core

@@ -72,6 +72,8 @@ struct ShellHooks {
   static inline std::function<std::shared_ptr<flash::events::EventDispatcher>()> initOpenButton;
   // Loads the remote store-logo icon into the open button when one is given.
   static inline std::function<void()> loadOpenButtonIcon;
+  // Starts the exit ad, which reads its address from the remote configuration.
+  static inline std::function<void()> startExitAd;
 
   // Empties every hook (a test).
   static void reset();

@@ -16,6 +16,7 @@
 #include "platform/system/NativeApplication.h"
 #include "platform/tween/TweenEngine.h"
 #include "platform/utils/RealTimePacing.h"
+#include "platform/webview/StageWebView.h"
 #include "platform/utils/Scheduler.h"
 
 namespace flash::runtime {
@@ -455,7 +456,8 @@ void Player::touchEnd(int id, double x, double y) {
 void Player::keyDown(unsigned keyCode, unsigned charCode) {
   std::shared_ptr<events::EventDispatcher> target = stage_->focus();
   if (!target) target = stage_;
-  guard([&] {
+  // An open web view has the keys; the application still hears them.
+  if (!media::StageWebView::openOver(stage_.get())) guard([&] {
     target->dispatchEvent(
         std::make_shared<events::KeyboardEvent>(events::KeyboardEvent::KEY_DOWN, true, true, charCode, keyCode));
   });
@@ -468,7 +470,7 @@ void Player::keyDown(unsigned keyCode, unsigned charCode) {
 void Player::keyUp(unsigned keyCode, unsigned charCode) {
   std::shared_ptr<events::EventDispatcher> target = stage_->focus();
   if (!target) target = stage_;
-  guard([&] {
+  if (!media::StageWebView::openOver(stage_.get())) guard([&] {
     target->dispatchEvent(
         std::make_shared<events::KeyboardEvent>(events::KeyboardEvent::KEY_UP, true, true, charCode, keyCode));
   });

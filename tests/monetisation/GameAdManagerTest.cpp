@@ -60,6 +60,11 @@ class GameAdManagerTest : public mossgate::testing::AdsFixture {
     GameAdManager::houseAd = [house] { return house; };
     return house;
   }
+  void SetUp() override {
+    AdsFixture::SetUp();
+    // Each case chooses its house ad.
+    GameAdManager::houseAd = nullptr;
+  }
   void TearDown() override {
     GameAdManager::houseAd = nullptr;
     AdsFixture::TearDown();

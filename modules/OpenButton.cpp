@@ -1,0 +1,218 @@
+#include "modules/OpenButton.h"
+
+#include <span>
+
+#include "modules/ModuleEvent.h"
+#include "modules/OpenButtonPageModule.h"
+#include "platform/core/Error.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/ImageDecoder.h"
+#include "platform/events/ErrorEvent.h"
+#include "platform/events/MouseEvent.h"
+#include "platform/net/URLLoader.h"
+#include "platform/tween/TweenLite.h"
+#include "platform/utils/ByteArray.h"
+#include "shell/GameConfig.h"
+#include "shell/GameEvent.h"
+#include "shell/GameInfo.h"
+#include "shell/GameResourceManager.h"
+#include "shell/GameResourceName.h"
+#include "shell/GameSystemManager.h"
+
+namespace quillhaven::modules {
+
+using core::GameEvent;
+using core::GameInfo;
+using flash::Value;
+using flash::display::ImageDecoder;
+using flash::events::Event;
+using flash::events::IOErrorEvent;
+using flash::events::Listener;
+using flash::events::MouseEvent;
+using flash::events::SecurityErrorEvent;
+
+flash::ClassInfo& OpenButton::classInfo() {
+  static flash::ClassInfo ci = flash::ClassBuilder<OpenButton>("com.quillhaven.modules::OpenButton",
+                                                              &core::SpriteBase::classInfo())
+                                   .build();
+  return ci;
+}
+
+std::shared_ptr<OpenButton>& OpenButton::slot() {
+  static auto* held = new std::shared_ptr<OpenButton>();
+  return *held;
+}
+
+std::shared_ptr<OpenButton> OpenButton::instance() {
+  if (!slot()) slot() = std::make_shared<OpenButton>();
+  return slot();
+}
+
+void OpenButton::reset() { slot().reset(); }
+
+OpenButton::OpenButton() {
+  if (slot()) throw flash::Error("Please use static instance property!");
+  setName("openButton");
+  hitSprite = std::make_shared<flash::display::Sprite>();
+  hitSprite->graphics().beginFill(0, 0);
+  hitSprite->graphics().drawRect(0, 0, 100, 100);
+  hitSprite->graphics().endFill();
+  addChild(hitSprite);
+}
+
+OpenButton::~OpenButton() {
+  for (auto& m : modules)
+    for (const char* type : {ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE})
+      m->dispatcher().removeEventListener(type, Listener(this, &OpenButton::onModuleEvent));
+  if (iconLoader_) iconLoader_->close();
+  if (auto library = std::dynamic_pointer_cast<flash::events::EventDispatcher>(library_.lock()))
+    library->removeEventListener(Event::COMPLETE, Listener(this, &OpenButton::onLibraryLoaded));
+}
+
+void OpenButton::init() {
+  if (initialized_) return;
+  initialized_ = true;
+  // The in-game store comes after the page module once there is one.
+  modules.push_back(std::make_shared<OpenButtonPageModule>());
+  for (auto& m : modules) {
+    for (const char* type : {ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE})
+      m->dispatcher().addEventListener(type, Listener(this, &OpenButton::onModuleEvent));
+    m->init();
+  }
+  setScreenWidth(GameInfo::densityScale * 120 * GameInfo::uiScale);
+  setScreenHeight(GameInfo::densityScale * 70 * GameInfo::uiScale);
+  // The face comes from the shell's library, when that has loaded.
+  auto& resources = core::GameResourceManager::instance();
+  if (resources.isLoaded()) {
+    showFace();
+  } else {
+    resources.addEventListener(Event::COMPLETE, Listener(this, &OpenButton::onLibraryLoaded));
+    library_ = resources.weak_from_this();
+  }
+  addEventListener(MouseEvent::CLICK, Listener(this, &OpenButton::onClick));
+}
+
+void OpenButton::onLibraryLoaded(Event&) {
+  if (auto library = std::dynamic_pointer_cast<flash::events::EventDispatcher>(library_.lock()))
+    library->removeEventListener(Event::COMPLETE, Listener(this, &OpenButton::onLibraryLoaded));
+  library_.reset();
+  showFace();
+}
+
+void OpenButton::showFace() {
+  // A loaded icon stays.
+  if (iconShown_) return;
+  try {
+    if (auto face = core::GameResourceManager::instance().getResource(core::GameResourceName::OPEN_MODULE))
+      setContent(face);
+  } catch (...) {
+  }
+}
+
+void OpenButton::onClick(Event&) { openModule(); }
+
+bool OpenButton::openModule() {
+  for (auto& m : modules)
+    if (m->isOpen()) return false;
+  for (auto& m : modules) {
+    if (m->isReady()) {
+      m->open();
+      return true;
+    }
+  }
+  return false;
+}
+
+void OpenButton::onModuleEvent(Event& event) {
+  auto self = sharedAs<OpenButton>();
+  const std::string& type = event.type();
+  if (type == ModuleEvent::READY) {
+    if (auto sm = core::GameSystemManager::instance()) sm->addChild(self);
+  } else if (type == ModuleEvent::OPEN) {
+    setVisible(false);
+    dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PAUSE));
+  } else if (type == ModuleEvent::CLOSE) {
+    setVisible(true);
+    setAlpha(0);
+    flash::tween::TweenLite::to(self, 0.3, Value::object({{"alpha", Value(1)}}));
+    dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PLAY));
+  }
+}
+
+void OpenButton::relayout() {
+  hitSprite->setWidth(_width);
+  hitSprite->setHeight(_height);
+  if (content) {
+    content->setX(0);
+    content->setY(0);
+    content->setWidth(_width);
+    content->setHeight(_height);
+  }
+  const std::string corner = core::GameConfig::instance().openButtonCorner.value_or("");
+  const double m = 2.0 * GameInfo::densityScale;
+  const double W = GameInfo::screenWidth(), H = GameInfo::screenHeight();
+  const double w = screenWidth(), h = screenHeight();
+  double x = W - w - m, y = m;
+  if (corner == "BOTTOM-RIGHT") {
+    y = H - h - m;
+  } else if (corner == "TOP-LEFT") {
+    x = m;
+  } else if (corner == "BOTTOM-LEFT") {
+    x = m;
+    y = H - h - m;
+  }
+  setScreenX(x);
+  setScreenY(y);
+}
+
+void OpenButton::loadIcon(const std::string& url, int width, int height) {
+  if (url.empty()) return;
+  iconWidth = width;
+  iconHeight = height;
+  if (iconLoader_) iconLoader_->close();
+  iconLoader_ = flash::net::URLLoader::make();
+  iconLoader_->dataFormat = flash::net::URLLoaderDataFormat::BINARY;
+  iconLoader_->addEventListener(Event::COMPLETE, Listener(this, &OpenButton::onIconLoaded));
+  iconLoader_->addEventListener(IOErrorEvent::IO_ERROR, Listener(this, &OpenButton::onIconLoaded));
+  iconLoader_->addEventListener(SecurityErrorEvent::SECURITY_ERROR, Listener(this, &OpenButton::onIconLoaded));
+  iconLoader_->load(flash::net::URLRequest::make(url));
+}
+
+void OpenButton::onIconLoaded(Event& event) {
+  try {
+    auto loader = iconLoader_;
+    iconLoader_.reset();
+    if (!loader || event.type() != Event::COMPLETE) return;
+    auto bytes = loader->data.as<flash::utils::ByteArray>();
+    if (!bytes) return;
+    // Pictures only: the bytes are decoded as PNG, JPEG or GIF, or not at all.
+    const std::span<const uint8_t> data(bytes->bytes().data(), bytes->bytes().size());
+    if (ImageDecoder::format(data) == ImageDecoder::Format::Unknown) return;
+    auto pixels = ImageDecoder::decode(data);
+    if (!pixels) return;
+    auto image = std::make_shared<flash::display::Bitmap>(pixels);
+    if (iconWidth <= 0) iconWidth = pixels->width();
+    if (iconHeight <= 0) iconHeight = pixels->height();
+    setScreenWidth(iconWidth * GameInfo::densityScale * GameInfo::uiScale);
+    setScreenHeight(iconHeight * GameInfo::densityScale * GameInfo::uiScale);
+    image->setSmoothing(true);
+    iconShown_ = true;
+    setContent(image);
+  } catch (...) {
+  }
+}
+
+void OpenButton::setShown(bool shown) { setVisible(shown); }
+
+void OpenButton::setContent(const flash::display::DisplayObjectPtr& newContent) {
+  if (content && content->parentRaw() == this) removeChild(content);
+  content = newContent;
+  if (!content) return;
+  content->setY(0);
+  content->setX(0);
+  addChildAt(content, 0);
+  invalidate();
+}
+
+}  // namespace quillhaven::modules

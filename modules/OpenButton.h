@@ -1,0 +1,68 @@
+#pragma once
+// The corner button of the cross-promotion modules. It owns the modules in
+// priority order (the "appWall" page module) and opens the first one that is
+// ready when tapped, one module at a time. It joins the shell's container
+// when a module first becomes ready, hides while a module is open (sending
+// "toPauseGame") and fades back in when it closes ("toPlayGame"). Its corner
+// comes from the configuration record (openButtonCorner: "BOTTOM-RIGHT",
+// "TOP-LEFT", "BOTTOM-LEFT", anything else top right), 2 density pixels from
+// the edges. It shows the library's open-module face until an icon is
+// loaded; an icon is taken only when its bytes are a PNG, JPEG or GIF image.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/IModule.h"
+#include "platform/display/Sprite.h"
+#include "shell/ui/SpriteBase.h"
+
+namespace flash::net {
+class URLLoader;
+}
+
+namespace quillhaven::modules {
+
+class OpenButton : public core::SpriteBase {
+  FLASH_CLASS()
+ public:
+  static std::shared_ptr<OpenButton> instance();
+  static bool exists() { return static_cast<bool>(slot()); }
+  static void reset();
+
+  // Only instance() constructs: a second one throws.
+  OpenButton();
+  ~OpenButton() override;
+
+  void relayout() override;
+  void init();
+  bool openModule();
+  void loadIcon(const std::string& url, int width, int height);
+  void setShown(bool shown);
+
+  const std::vector<std::shared_ptr<IModule>>& moduleList() const { return modules; }
+  const flash::display::DisplayObjectPtr& shownContent() const { return content; }
+
+ private:
+  void onModuleEvent(flash::events::Event& event);
+  void onClick(flash::events::Event& event);
+  void onIconLoaded(flash::events::Event& event);
+  void onLibraryLoaded(flash::events::Event& event);
+  void showFace();
+  void setContent(const flash::display::DisplayObjectPtr& newContent);
+
+  int iconWidth = 0;
+  int iconHeight = 0;
+  std::shared_ptr<flash::display::Sprite> hitSprite;
+  flash::display::DisplayObjectPtr content;
+  std::vector<std::shared_ptr<IModule>> modules;
+  bool initialized_ = false;
+  std::weak_ptr<flash::ScriptObject> library_;  // the shell's library, while waiting for it
+  bool iconShown_ = false;
+  std::shared_ptr<flash::net::URLLoader> iconLoader_;
+  // Never destroyed at the end of the process, when the runtime it reaches
+  // may be gone; reset() drops it while the runtime is there.
+  static std::shared_ptr<OpenButton>& slot();
+};
+
+}  // namespace quillhaven::modules

@@ -1,0 +1,32 @@
+#include "modules/h5/PageList.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Json.h"
+
+namespace quillhaven::modules::h5 {
+
+std::optional<PageList> PageList::parse(std::string_view text) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  PageList list;
+  for (const auto& [channel, raw] : doc.items()) {
+    if (!raw.is_object()) continue;
+    const flash::Value entry = flash::json::fromJson(raw);
+    const flash::Value url = entry.get("url");
+    if (!url.toBoolean()) continue;
+    Entry e;
+    e.url = url.toString();
+    const flash::Value days = entry.get("days");
+    if (days.toBoolean()) e.days = days.toInt();
+    e.delay = entry.get("delay").toInt();
+    e.w = entry.get("w").toInt();
+    e.h = entry.get("h").toInt();
+    e.reload = entry.get("reload").toBoolean();
+    e.native = entry.get("native").toBoolean();
+    list.entries[channel] = std::move(e);
+  }
+  return list;
+}
+
+}  // namespace quillhaven::modules::h5

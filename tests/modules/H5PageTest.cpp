@@ -1,0 +1,288 @@
+// One HTML5 page in the web view: when it loads, how it opens and closes,
+// the commands it gives by navigating, and what it lets through.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "modules/h5/H5Page.h"
+#include "monetisation/ane/AdmobBannerAdManager_zar.h"
+#include "platform/events/KeyboardEvent.h"
+#include "platform/events/MouseEvent.h"
+#include "platform/webview/WebViewPanel.h"
+#include "tests/modules/PagesFixture.h"
+
+namespace {
+
+using flash::events::Event;
+using flash::events::Listener;
+using flash::media::StageWebView;
+using quillhaven::modules::h5::H5Page;
+
+class H5PageTest : public mossgate::testing::PagesFixture {
+ protected:
+  void SetUp() override {
+    PagesFixture::SetUp();
+    writeFile("a.html", page("First", {"b.html", "#[cmd_close]"}));
+    writeFile("b.html", page("Second", {"c.html"}));
+    writeFile("c.html", page("Third"));
+  }
+  std::shared_ptr<H5Page> make(int delay, int w = 300, int h = 200, bool reload = false, bool native = false,
+                               const std::string& path = "/a.html") {
+    auto p = std::make_shared<H5Page>(url(path), delay, w, h, reload, native);
+    p->addEventListener(H5Page::READY, Listener::withToken(this, [this](Event&) { ++readyEvents; }));
+    p->addEventListener(Event::CLOSE, Listener::withToken(this, [this](Event&) { ++closeEvents; }));
+    return p;
+  }
+  bool loaded(const std::shared_ptr<H5Page>& p) {
+    return runUntil([&] { return p->isReady(); });
+  }
+  // The page follows `href` as a link on it would, and the frame after.
+  static void follow(const std::shared_ptr<H5Page>& p, const std::string& href) {
+    ASSERT_TRUE(p->view());
+    p->view()->navigate(href);
+  }
+  int readyEvents = 0;
+  int closeEvents = 0;
+};
+
+TEST_F(H5PageTest, DelayDecidesWhenTheViewLoads) {
+  auto now = make(0);
+  EXPECT_TRUE(now->view()) << "delay 0: the view exists right after construction";
+  auto later = make(5000);
+  auto onOpen = make(-1);
+  player().advance(4990);
+  EXPECT_FALSE(later->view());
+  ASSERT_TRUE(runUntil([&] { return later->view() != nullptr; }, 200));
+  EXPECT_TRUE(loaded(later));
+  EXPECT_TRUE(now->isReady());
+  EXPECT_FALSE(onOpen->view()) << "a negative delay waits for the first opening";
+  onOpen->open();
+  EXPECT_TRUE(onOpen->isOpen()) << "opening a page that is not ready shows it while it loads";
+  EXPECT_FALSE(onOpen->isReady());
+  EXPECT_TRUE(loaded(onOpen));
+  EXPECT_EQ(readyEvents, 3);
+}
+
+TEST_F(H5PageTest, AReloadingCloseLoadsAfreshByTheDelayRule) {
+  auto p = make(2000, 300, 200, true);
+  ASSERT_TRUE(loaded(p));
+  p->open();
+  p->open();  // already open: nothing changes
+  EXPECT_TRUE(p->isOpen());
+  p->close();
+  EXPECT_EQ(closeEvents, 1);
+  EXPECT_FALSE(p->view()) << "the view is thrown away";
+  EXPECT_FALSE(p->isReady());
+  p->close();  // nothing to close
+  EXPECT_EQ(closeEvents, 1);
+  player().advance(1900);
+  EXPECT_FALSE(p->view());
+  EXPECT_TRUE(loaded(p)) << "loaded again after its delay";
+  EXPECT_EQ(readyEvents, 2);
+}
+
+TEST_F(H5PageTest, AKeptViewIsRewoundToItsFirstPageWithoutReloading) {
+  auto p = make(0);
+  ASSERT_TRUE(loaded(p));
+  p->open();
+  follow(p, "b.html");
+  ASSERT_TRUE(runUntil([&] { return p->location() == url("/b.html"); }));
+  follow(p, "c.html");
+  ASSERT_TRUE(runUntil([&] { return p->location() == url("/c.html"); }));
+  p->close();
+  EXPECT_EQ(p->location(), url("/a.html"));
+  EXPECT_FALSE(p->view()->isHistoryBackEnabled());
+  EXPECT_TRUE(p->isReady()) << "a kept page stays ready";
+  const size_t requests = server->requests().size();
+  p->open();
+  player().runFrames(3);
+  EXPECT_EQ(p->location(), url("/a.html"));
+  EXPECT_EQ(server->requests().size(), requests) << "shown again without a reload";
+}
+
+TEST_F(H5PageTest, CentredOrFullScreen) {
+  auto sized = make(0, 300, 200);
+  ASSERT_TRUE(loaded(sized));
+  sized->open();
+  const auto port = sized->view()->viewPort();
+  const double d = quillhaven::core::GameInfo::densityScale;
+  EXPECT_NEAR(port.width, 300 * d / quillhaven::core::GameInfo::scaleX, 1e-9);
+  EXPECT_NEAR(port.height, 200 * d / quillhaven::core::GameInfo::scaleY, 1e-9);
+  EXPECT_NEAR(port.x + port.width / 2, 350, 1) << "centred on the screen";
+  EXPECT_NEAR(port.y + port.height / 2, 240, 1);
+  EXPECT_EQ(stage()->frameRate(), 30) << "a sized page leaves the game running";
+  sized->close();
+
+  auto full = make(0, 300, 0);
+  ASSERT_TRUE(loaded(full));
+  full->open();
+  player().runFrames(1);
+  EXPECT_EQ(full->view()->viewPort().width, 700);
+  EXPECT_EQ(full->view()->viewPort().height, 480);
+  EXPECT_EQ(stage()->frameRate(), 1);
+  EXPECT_FALSE(root->visible()) << "the game is hidden under a full-screen page";
+  full->close();
+  player().runFrames(1);
+  EXPECT_EQ(stage()->frameRate(), 30);
+  EXPECT_TRUE(root->visible());
+}
+
+TEST_F(H5PageTest, CommandsOfThePage) {
+  int interstitials = 0;
+  quillhaven::core::GameOpenAPI::services.showInterstitialAd = [&] { ++interstitials; };
+  auto p = make(0);
+  ASSERT_TRUE(loaded(p));
+  struct Case {
+    const char* href;
+    bool staysOpen;
+    const char* openedOutside;  // "" none
+    int interstitials;
+  };
+  const Case cases[] = {
+      {"#[cmd_close]", false, "", 0},
+      {"b.html%5Bcmd_close%5D", false, "", 0},
+      {"[cmd_tourl]https://store.example/app?id=7", false, "https://store.example/app?id=7", 0},
+      {"[cmd_tourl]https://store.example/a]b", true, "", 0},
+      {"[cmd_tourl]javascript:alert(1)", false, "", 0},
+      {"[cmd_tourl]file:///etc/passwd", false, "", 0},
+      {"[cmd_showad]", true, "", 1},
+      {"#[cmd_nothing]", true, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.href);
+    flash::net::clearNavigatedURLs();
+    interstitials = 0;
+    p->open();
+    const size_t requests = server->requests().size();
+    follow(p, c.href);
+    player().runFrames(2);
+    EXPECT_EQ(p->isOpen(), c.staysOpen);
+    EXPECT_EQ(p->location(), url("/a.html")) << "a command is never a place to go";
+    EXPECT_EQ(server->requests().size(), requests);
+    const auto opened = flash::net::navigatedURLs();
+    if (*c.openedOutside)
+      EXPECT_EQ(opened, std::vector<std::string>{c.openedOutside});
+    else
+      EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(interstitials, c.interstitials);
+    p->close();
+  }
+  EXPECT_FALSE(player().exitRequested());
+}
+
+TEST_F(H5PageTest, ExitCommandOnlyFromAPageOnItsOwnHost) {
+  writeFile("away.html", page("Away"));
+  // The page's own address names the host "localhost"; the same server as 127.0.0.1 is another host.
+  const std::string own = "http://localhost:" + std::to_string(server->port()) + "/a.html";
+  auto p = std::make_shared<H5Page>(own, 0, 300, 200, false, false);
+  ASSERT_TRUE(runUntil([&] { return p->isReady(); }));
+  p->open();
+  follow(p, url("/away.html"));
+  ASSERT_TRUE(runUntil([&] { return p->location() == url("/away.html"); }));
+  follow(p, "#[cmd_exitapp]");
+  follow(p, "[cmd_exit_app]");
+  player().runFrames(1);
+  EXPECT_FALSE(player().exitRequested()) << "a page elsewhere cannot end the application";
+  EXPECT_TRUE(p->isOpen());
+  p->view()->historyBack();
+  follow(p, "#[cmd_exit_app]");
+  EXPECT_EQ(flash::desktop::NativeApplication::nativeApplication()->exitRequested(), 0);
+}
+
+TEST_F(H5PageTest, LinksStayInThePageOrLeaveIt) {
+  auto inside = make(0);
+  ASSERT_TRUE(loaded(inside));
+  inside->open();
+  follow(inside, "b.html");
+  ASSERT_TRUE(runUntil([&] { return inside->location() == url("/b.html"); }));
+  EXPECT_TRUE(inside->isOpen());
+  EXPECT_TRUE(flash::net::navigatedURLs().empty());
+  inside->close();
+
+  auto outside = make(0, 300, 200, false, true);
+  ASSERT_TRUE(loaded(outside));
+  outside->open();
+  follow(outside, "b.html");
+  player().runFrames(2);
+  EXPECT_FALSE(outside->isOpen());
+  EXPECT_EQ(outside->location(), url("/a.html"));
+  EXPECT_EQ(flash::net::navigatedURLs(), std::vector<std::string>{url("/b.html")});
+  outside->open();
+  follow(outside, "mailto:someone@example.com");
+  EXPECT_FALSE(outside->isOpen());
+  EXPECT_EQ(flash::net::navigatedURLs().size(), 1u) << "only web addresses open outside";
+}
+
+TEST_F(H5PageTest, BackKeyStepsBackThenClosesBeforeTheExitPrompt) {
+  auto p = make(0);
+  ASSERT_TRUE(loaded(p));
+  p->open();
+  follow(p, "b.html");
+  ASSERT_TRUE(runUntil([&] { return p->location() == url("/b.html"); }));
+  back();
+  EXPECT_EQ(p->location(), url("/a.html"));
+  EXPECT_TRUE(p->isOpen());
+  EXPECT_FALSE(toastShown()) << "the page had the key first";
+  back();
+  EXPECT_FALSE(p->isOpen());
+  EXPECT_FALSE(toastShown());
+  back();
+  EXPECT_TRUE(toastShown()) << "with no page open the shell offers to quit";
+}
+
+TEST_F(H5PageTest, APageThatFailsToLoadNeverBecomesReady) {
+  server->fail("/broken.html", 404);
+  const size_t requests = server->requests().size();
+  auto broken = make(0, 300, 200, false, false, "/broken.html");
+  auto notWeb = std::make_shared<H5Page>("file:///etc/passwd", 0, 300, 200, false, false);
+  EXPECT_FALSE(runUntil([&] { return broken->isReady() || notWeb->isReady(); }, 2000));
+  EXPECT_EQ(readyEvents, 0);
+  EXPECT_TRUE(player().uncaughtLog().empty()) << "load errors are the page's";
+  EXPECT_EQ(server->requests().size(), requests + 1) << "only the web address was asked for";
+  broken->open();
+  player().runFrames(1);
+  auto panel = std::dynamic_pointer_cast<flash::media::WebViewPanel>(stage()->nativeLayer()->getChildByName("webView"));
+  ASSERT_TRUE(panel);
+  EXPECT_NE(panel->error().find("HTTP status 404"), std::string::npos) << panel->error();
+}
+
+TEST_F(H5PageTest, APageDoesNotBringTheBannerIntoBeing) {
+  using quillhaven::core::ane::AdmobBannerAdManager_zar;
+  auto p = make(0);
+  ASSERT_TRUE(loaded(p));
+  p->open();
+  p->close();
+  EXPECT_FALSE(AdmobBannerAdManager_zar::exists()) << "no ads without the ad manager";
+  auto banner = AdmobBannerAdManager_zar::instance();
+  p->open();
+  EXPECT_FALSE(banner->available()) << "the banner is off under a page";
+  p->close();
+  EXPECT_TRUE(banner->available());
+}
+
+TEST_F(H5PageTest, InputOnAnOpenPageNeverReachesTheGame) {
+  int clicks = 0, keys = 0;
+  root->graphics().beginFill(0x00FF00);
+  root->graphics().drawRect(0, 0, 700, 480);
+  root->graphics().endFill();
+  root->addEventListener(flash::events::MouseEvent::CLICK, Listener::withToken(&clicks, [&](Event&) { ++clicks; }));
+  stage()->addEventListener(flash::events::KeyboardEvent::KEY_DOWN, Listener::withToken(&keys, [&](Event&) { ++keys; }));
+  auto p = make(0, 300, 200, false, false, "/c.html");  // no links to tap
+  ASSERT_TRUE(loaded(p));
+  p->open();
+  player().mouseDown(350, 240);
+  player().mouseUp(350, 240);
+  player().keyDown(flash::ui::Keyboard::SPACE);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(keys, 0);
+  p->close();
+  player().mouseDown(350, 240);
+  player().mouseUp(350, 240);
+  player().keyDown(flash::ui::Keyboard::SPACE);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(keys, 1);
+}
+
+}  // namespace

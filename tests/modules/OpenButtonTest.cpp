@@ -1,0 +1,144 @@
+// The corner button: where it sits, what a tap opens, the pause around an
+// open module, and the icon it takes (pictures only).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "modules/OpenButton.h"
+#include "modules/h5/H5Page.h"
+#include "modules/h5/H5PageChannel.h"
+#include "modules/h5/H5PagesManager.h"
+#include "platform/display/Bitmap.h"
+#include "platform/events/MouseEvent.h"
+#include "platform/core/Error.h"
+#include "shell/GameEvent.h"
+#include "tests/modules/PagesFixture.h"
+
+namespace {
+
+using flash::events::Event;
+using flash::events::Listener;
+using quillhaven::core::GameEvent;
+using quillhaven::core::GameInfo;
+using quillhaven::core::ShellHooks;
+using quillhaven::modules::OpenButton;
+using quillhaven::modules::h5::H5PageChannel;
+using quillhaven::modules::h5::H5PagesManager;
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class OpenButtonTest : public mossgate::testing::PagesFixture {
+ protected:
+  void SetUp() override {
+    PagesFixture::SetUp();
+    quillhaven::core::installModules();
+    writeFile("wall.html", page("Wall", {"#[cmd_close]"}));
+  }
+  // The game manager's steps once the remote configuration is in.
+  std::shared_ptr<OpenButton> start(const std::string& list) {
+    writeFile("list.json", list);
+    remoteLoaded("<html5 url=\"" + url("/list.json") + "\"/>");
+    ShellHooks::requestPages(H5PageChannel::MORE_GAMES);
+    ShellHooks::requestPages(H5PageChannel::APP_WALL);
+    auto button = std::dynamic_pointer_cast<OpenButton>(ShellHooks::initOpenButton());
+    button->addEventListener(GameEvent::TO_PAUSE, Listener::withToken(this, [this](Event&) { events += "pause "; }));
+    button->addEventListener(GameEvent::TO_PLAY, Listener::withToken(this, [this](Event&) { events += "play "; }));
+    return button;
+  }
+  void tap(const std::shared_ptr<OpenButton>& button) {
+    auto b = button->getBounds(stage().get());
+    player().mouseDown(b.x + b.width / 2, b.y + b.height / 2);
+    player().mouseUp(b.x + b.width / 2, b.y + b.height / 2);
+  }
+  std::string events;
+};
+
+TEST_F(OpenButtonTest, ATapOpensTheAppWallAndPausesTheGameUntilItCloses) {
+  auto button = start("{\"appWall\": {\"url\": \"" + url("/wall.html") + "\"}}");
+  EXPECT_FALSE(button->parentRaw()) << "not shown before a module is ready";
+  EXPECT_FALSE(ShellHooks::initOpenButton() != button) << "one button";
+  EXPECT_EQ(button->moduleList().size(), 1u) << "init twice builds the modules once";
+  ASSERT_TRUE(runUntil([&] { return button->parentRaw() != nullptr; }));
+  player().runFrames(2);
+  auto page = H5PagesManager::instance()->getChannelPage(H5PageChannel::APP_WALL);
+  tap(button);
+  EXPECT_TRUE(page->isOpen());
+  EXPECT_FALSE(button->visible());
+  EXPECT_EQ(events, "pause ");
+  EXPECT_FALSE(button->openModule()) << "one module open at a time";
+  page->view()->navigate("#[cmd_close]");
+  EXPECT_FALSE(page->isOpen());
+  EXPECT_TRUE(button->visible());
+  EXPECT_EQ(events, "pause play ");
+  player().advance(400);
+  EXPECT_EQ(button->alpha(), 1) << "faded back in";
+  EXPECT_THROW(OpenButton(), flash::Error);
+}
+
+TEST_F(OpenButtonTest, NothingReadyNothingOpens) {
+  auto button = start("{\"moreGames\": {\"url\": \"" + url("/wall.html") + "\"}}");
+  player().advance(2000);
+  EXPECT_FALSE(button->openModule());
+  EXPECT_FALSE(button->parentRaw());
+  EXPECT_EQ(events, "");
+}
+
+TEST_F(OpenButtonTest, TheCornerComesFromTheRecord) {
+  auto button = start("{}");
+  GameInfo::densityScale = 2;
+  const double W = GameInfo::screenWidth(), H = GameInfo::screenHeight();
+  struct Case {
+    const char* corner;
+    bool right, bottom;
+  };
+  const Case cases[] = {{"TOP-LEFT", false, false},     {"BOTTOM-RIGHT", true, true}, {"BOTTOM-LEFT", false, true},
+                        {"TOP-RIGHT", true, false},     {"", true, false},            {"top-left", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.corner);
+    config().openButtonCorner = c.corner;
+    button->relayout();
+    const double w = button->screenWidth(), h = button->screenHeight();
+    EXPECT_EQ(button->screenX(), c.right ? W - w - 4 : 4);
+    EXPECT_EQ(button->screenY(), c.bottom ? H - h - 4 : 4);
+  }
+}
+
+TEST_F(OpenButtonTest, TheIconIsTakenOnlyWhenItIsAPicture) {
+  const std::filesystem::path images = std::filesystem::path(MOSSGATE_SOURCE_DIR) / "fuzz/corpus/image";
+  writeFile("icon.png", readFile(images / "rgb-4x4.png"));
+  writeFile("icon.gif", readFile(images / "one-pixel.gif"));
+  writeFile("icon.html", "<html><body>not a picture</body></html>");
+  writeFile("library.bin", readFile(std::filesystem::path(MOSSGATE_SOURCE_DIR) / "fuzz/corpus/library/demo-payload"));
+  auto button = start("{}");
+  const auto face = button->shownContent();
+  for (const char* path : {"/icon.html", "/library.bin", "/missing.png"}) {
+    SCOPED_TRACE(path);
+    button->loadIcon(url(path), 0, 0);
+    player().advance(1);
+    ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
+    player().runFrames(1);
+    EXPECT_EQ(button->shownContent(), face);
+  }
+  button->loadIcon("", 10, 10);
+  EXPECT_EQ(flash::net::URLLoader::activeCount(), 0u) << "no address, no download";
+
+  button->loadIcon(url("/icon.png"), 0, 0);
+  ASSERT_TRUE(runUntil([&] { return button->shownContent() != face; }));
+  EXPECT_TRUE(std::dynamic_pointer_cast<flash::display::Bitmap>(button->shownContent()));
+  const double unit = GameInfo::densityScale * GameInfo::uiScale;
+  EXPECT_DOUBLE_EQ(button->screenWidth(), 4 * unit) << "the picture's own size";
+  button->loadIcon(url("/icon.gif"), 50, 40);
+  ASSERT_TRUE(runUntil([&] { return button->screenWidth() == 50 * unit; }));
+  EXPECT_DOUBLE_EQ(button->screenHeight(), 40 * unit);
+}
+
+}  // namespace
