@@ -47,6 +47,7 @@ ScrollPanel::~ScrollPanel() {
 
 void ScrollPanel::init() {
   container = std::make_shared<flash::display::Sprite>();
+  container->setName("container");
   container->addEventListener(MouseEvent::MOUSE_DOWN, Listener(this, &ScrollPanel::onMouseDown));
   addChild(container);
   addEventListener(Event::ADDED_TO_STAGE, Listener(this, &ScrollPanel::onAddedToStage));
