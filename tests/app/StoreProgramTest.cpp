@@ -47,6 +47,8 @@ class StoreProgram : public mossgate::testing::DevServerFixture, public ::testin
     DevServerFixture::SetUp();
     // The fixture's documents, their addresses on this server.
     const fs::path remote = fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/remote";
+    std::string here = server->url("/");
+    here.pop_back();
     for (const auto& entry : fs::recursive_directory_iterator(remote)) {
       if (!entry.is_regular_file()) continue;
       std::string body = readAll(entry.path());
@@ -54,7 +56,7 @@ class StoreProgram : public mossgate::testing::DevServerFixture, public ::testin
       if (ext == ".json" || ext == ".xml")
         for (size_t at = body.find("http://127.0.0.1:8765"); at != std::string::npos;
              at = body.find("http://127.0.0.1:8765", at + 1))
-          body.replace(at, 21, server->url(""));
+          body.replace(at, 21, here);
       writeFile(fs::relative(entry.path(), remote).string(), body);
     }
     work = root / "work";

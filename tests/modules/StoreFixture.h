@@ -114,7 +114,9 @@ class StoreFixture : public DevServerFixture {
   }
 
   std::string pointed(std::string text) const {
-    const std::string from = "http://127.0.0.1:8765", to = server->url("");
+    const std::string from = "http://127.0.0.1:8765";
+    std::string to = server->url("/");
+    to.pop_back();
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
     return text;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/appstore/AppStoreLogo.h"
 #include "modules/appstore/GameItem.h"
 #include "modules/appstore/GameList.h"
 #include "modules/appstore/InGameAppStore.h"
@@ -31,6 +32,7 @@ using quillhaven::core::GameInfo;
 using quillhaven::core::GameUtils;
 using quillhaven::core::ScrollPanel;
 using quillhaven::core::TimerUtil;
+using quillhaven::modules::appstore::AppStoreLogo;
 using quillhaven::modules::appstore::DataManager;
 using quillhaven::modules::appstore::GameItem;
 using quillhaven::modules::appstore::GameItemModel;
@@ -295,6 +297,43 @@ TEST_F(StorePromotions, ThreePromotionsRotateEvery7000Ms) {
   wait(100);
   EXPECT_EQ(panel->shownImage(), before);
   EXPECT_LT(before->alpha(), 1);
+}
+
+// ---- the store logo ----
+
+TEST_F(StoreViews, TheLogoWaitsForTheDataThenRotatesTheFirstThreeIcons) {
+  auto logo = std::make_shared<AppStoreLogo>();
+  stage()->addChild(logo);
+  auto card = std::dynamic_pointer_cast<flash::display::DisplayObjectContainer>(logo->card());
+  ASSERT_TRUE(card);
+  const int bare = card->numChildren();
+  EXPECT_TRUE(logo->loaders().empty());
+  EXPECT_FALSE(TimerUtil::has(AppStoreLogo::TIMER_NAME));
+
+  ASSERT_TRUE(loadStore());  // eight games
+  ASSERT_EQ(logo->loaders().size(), 3u);
+  runUntil([&] { return !logo->loaders()[2]->loading(); }, 5000);
+  for (const char* icon : {"lantern", "tide", "lighthouse"})
+    EXPECT_EQ(requestsFor(std::string("/store/icons/") + icon + ".png"), 1) << icon;
+  EXPECT_EQ(requestsFor("/store/icons/vault.png"), 0);
+
+  // Each icon is fitted 2 units inside the frame, above the card's first child.
+  auto frame = card->getChildByName("iconBorder_mc");
+  ASSERT_TRUE(frame);
+  auto first = logo->loaders()[0];
+  EXPECT_DOUBLE_EQ(first->x(), frame->x() + 2);
+  EXPECT_NEAR(first->width(), frame->width() - 4, 1e-9);
+  EXPECT_EQ(card->getChildIndex(logo->shownIcon()), 1);
+  EXPECT_EQ(card->numChildren(), bare + 1);
+
+  std::vector<int> shown;
+  const double start = Player::instance().now();
+  for (int turn = 0; turn < 5; ++turn) {
+    Player::instance().advance(start + 1000 + turn * 7000 - Player::instance().now());
+    shown.push_back(logo->shownIndex());
+    EXPECT_DOUBLE_EQ(logo->shownIcon()->alpha(), 1);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1}));
 }
 
 // ---- sizes, the window and the module ----
