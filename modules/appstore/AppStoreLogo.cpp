@@ -80,12 +80,13 @@ void AppStoreLogo::showNextIcon() {
   if (currentIcon) {
     TweenLite::killTweensOf(currentIcon);
     std::weak_ptr<bool> alive = alive_;
-    TweenLite::to(currentIcon, FADE_SECONDS,
-                  Value::object({{"alpha", Value(0)},
-                                 {"onComplete", Value::function("onFadeOutComplete", [this, alive](const flash::ValueList&) {
-                                    if (auto a = alive.lock(); a && *a) onFadeOutComplete();
-                                    return Value();
-                                  })}}));
+    TweenLite::to(
+        currentIcon, FADE_SECONDS,
+        Value::object({{"alpha", Value(0)},
+                       {"onComplete", Value::function("onFadeOutComplete", [this, alive](const flash::ValueList&) {
+                          if (auto a = alive.lock(); a && *a) onFadeOutComplete();
+                          return Value();
+                        })}}));
   } else {
     currentIcon = iconLoaders[iconIndex];
     // Directly above the card's first child, under its frame.

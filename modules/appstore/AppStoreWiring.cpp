@@ -40,10 +40,12 @@ void installAppStore() {
       s.relay = std::make_shared<EventDispatcher>();
       std::weak_ptr<EventDispatcher> relay = s.relay;
       s.store->addEventListener(InGameAppStore::OPEN, Listener::withToken(&s, [relay](Event&) {
-                                  if (auto r = relay.lock()) r->dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PAUSE));
+                                  if (auto r = relay.lock())
+                                    r->dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PAUSE));
                                 }));
       s.store->addEventListener(InGameAppStore::CLOSE, Listener::withToken(&s.relay, [relay](Event&) {
-                                  if (auto r = relay.lock()) r->dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PLAY));
+                                  if (auto r = relay.lock())
+                                    r->dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PLAY));
                                 }));
       s.store->init();
     }

@@ -163,16 +163,17 @@ void GameList::close() {
   auto self = std::static_pointer_cast<flash::ScriptObject>(shared_from_this());
   TweenLite::killTweensOf(self);
   std::weak_ptr<bool> alive = alive_;
-  TweenLite::to(self, CLOSE_SECONDS,
-                Value::object({{"scaleX", Value(0.1)},
-                               {"scaleY", Value(0.1)},
-                               {"alpha", Value(0)},
-                               {"x", Value(GameInfo::designWidth * 0.5)},
-                               {"y", Value(GameInfo::designHeight * 0.5)},
-                               {"onComplete", Value::function("onCloseComplete", [this, alive](const flash::ValueList&) {
-                                  if (auto a = alive.lock(); a && *a) onCloseComplete();
-                                  return Value();
-                                })}}));
+  TweenLite::to(
+      self, CLOSE_SECONDS,
+      Value::object({{"scaleX", Value(0.1)},
+                     {"scaleY", Value(0.1)},
+                     {"alpha", Value(0)},
+                     {"x", Value(GameInfo::designWidth * 0.5)},
+                     {"y", Value(GameInfo::designHeight * 0.5)},
+                     {"onComplete", Value::function("onCloseComplete", [this, alive](const flash::ValueList&) {
+                        if (auto a = alive.lock(); a && *a) onCloseComplete();
+                        return Value();
+                      })}}));
 }
 
 void GameList::onCloseComplete() {

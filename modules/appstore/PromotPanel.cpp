@@ -45,8 +45,7 @@ void PromotPanel::build() {
   for (const auto& promot : *promots) {
     auto loader = std::make_shared<Loader>();
     loader->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &PromotPanel::onImageLoaded));
-    if (promot && promot->image && !promot->image->empty())
-      loader->load(flash::net::URLRequest::make(*promot->image));
+    if (promot && promot->image && !promot->image->empty()) loader->load(flash::net::URLRequest::make(*promot->image));
     loader->addEventListener(MouseEvent::CLICK, Listener(this, &PromotPanel::onImageClick));
     imageLoaders.push_back(std::move(loader));
   }
@@ -67,12 +66,13 @@ void PromotPanel::showNextImage() {
   if (currentImage) {
     TweenLite::killTweensOf(currentImage);
     std::weak_ptr<bool> alive = alive_;
-    TweenLite::to(currentImage, FADE_SECONDS,
-                  Value::object({{"alpha", Value(0)},
-                                 {"onComplete", Value::function("onFadeOutComplete", [this, alive](const flash::ValueList&) {
-                                    if (auto a = alive.lock(); a && *a) onFadeOutComplete();
-                                    return Value();
-                                  })}}));
+    TweenLite::to(
+        currentImage, FADE_SECONDS,
+        Value::object({{"alpha", Value(0)},
+                       {"onComplete", Value::function("onFadeOutComplete", [this, alive](const flash::ValueList&) {
+                          if (auto a = alive.lock(); a && *a) onFadeOutComplete();
+                          return Value();
+                        })}}));
   } else {
     currentImage = imageLoaders[imageIndex];
     addChild(currentImage);

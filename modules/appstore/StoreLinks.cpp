@@ -17,8 +17,8 @@ Value textValue(const std::optional<std::string>& s) { return s ? Value(*s) : Va
 void StoreLinks::openGame(const GameItemModel& game, const std::string& eventName, bool useLink) {
   if (core::ShellHooks::sendEvent) {
     try {
-      core::ShellHooks::sendEvent(eventName, Value::object({{"name", textValue(game.name)}, {"id", textValue(game.id)}}),
-                                  true, false);
+      core::ShellHooks::sendEvent(
+          eventName, Value::object({{"name", textValue(game.name)}, {"id", textValue(game.id)}}), true, false);
     } catch (...) {
     }
   }

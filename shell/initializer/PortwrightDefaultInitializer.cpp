@@ -46,8 +46,8 @@ constexpr double kPlayButtonAspect = 2.6544444444444446;
 
 flash::ClassInfo& PortwrightDefaultInitializer::classInfo() {
   static flash::ClassInfo ci =
-      flash::ClassBuilder<PortwrightDefaultInitializer>(
-          "com.quillhaven.core.initializer::PortwrightDefaultInitializer", &SpriteBase::classInfo())
+      flash::ClassBuilder<PortwrightDefaultInitializer>("com.quillhaven.core.initializer::PortwrightDefaultInitializer",
+                                                        &SpriteBase::classInfo())
           .prop("progress", &PortwrightDefaultInitializer::progress, &PortwrightDefaultInitializer::setProgress)
           .method("setGameIsReady", &PortwrightDefaultInitializer::setGameIsReady)
           .build();

@@ -155,8 +155,7 @@ void ScrollPanel::onMouseDown(MouseEvent& e) {
     return;
   }
   if (!_content) return;
-  if (_direction == ScrollDirection::HORIZONTAL ? _width > container->width() : _height > container->height())
-    return;
+  if (_direction == ScrollDirection::HORIZONTAL ? _width > container->width() : _height > container->height()) return;
   if (e.type() == MouseEvent::MOUSE_DOWN) {
     TweenLite::killTweensOf(container);
     startToScroll();

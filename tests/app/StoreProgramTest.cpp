@@ -98,22 +98,36 @@ class StoreProgram : public mossgate::testing::DevServerFixture, public ::testin
 TEST_P(StoreProgram, TheStoreScrollsAndOpensAndTheNextStartShowsItsGames) {
   // First run: no cache yet, so the start screen leaves once the game is
   // ready; the store data comes after the remote configuration.
-  const std::string first = run("first",
-                                "until stage.uiContainer.defaultInitializer undefined 10000\n"
-                                "wait 4000\n"
-                                "command PLUMWICK_OPEN_APP_STORE\n"
-                                "until " + kWindow + ".closeButton.visible true 3000\n"
-                                "wait 1500\n" + shot("store") +
-                                "print " + kWindow + ".scrollPanel.container.y\n"
-                                "click " + kList + ".game0\n"
-                                "drag " + kList + ".game0 " + kWindow + ".title\n"
-                                "print " + kWindow + ".scrollPanel.position\n"
-                                "wait 600\n"
-                                "print " + kWindow + ".scrollPanel.container.y\n"
-                                "print " + kWindow + ".scrollPanel.maxPosition\n" + shot("store-scrolled") +
-                                "click " + kWindow + ".closeButton\n"
-                                "wait 700\n"
-                                "expect " + kWindow + ".visible false\n");
+  const std::string first =
+      run("first",
+          "until stage.uiContainer.defaultInitializer undefined 10000\n"
+          "wait 4000\n"
+          "command PLUMWICK_OPEN_APP_STORE\n"
+          "until " +
+              kWindow +
+              ".closeButton.visible true 3000\n"
+              "wait 1500\n" +
+              shot("store") + "print " + kWindow +
+              ".scrollPanel.container.y\n"
+              "click " +
+              kList +
+              ".game0\n"
+              "drag " +
+              kList + ".game0 " + kWindow +
+              ".title\n"
+              "print " +
+              kWindow +
+              ".scrollPanel.position\n"
+              "wait 600\n"
+              "print " +
+              kWindow +
+              ".scrollPanel.container.y\n"
+              "print " +
+              kWindow + ".scrollPanel.maxPosition\n" + shot("store-scrolled") + "click " + kWindow +
+              ".closeButton\n"
+              "wait 700\n"
+              "expect " +
+              kWindow + ".visible false\n");
   EXPECT_EQ(printed(first, kWindow + ".scrollPanel.container.y"), 0);
   EXPECT_GT(printed(first, kWindow + ".scrollPanel.position"), 0);
   const size_t settled = first.find(kWindow + ".scrollPanel.container.y", first.find(".scrollPanel.position"));
@@ -128,12 +142,17 @@ TEST_P(StoreProgram, TheStoreScrollsAndOpensAndTheNextStartShowsItsGames) {
   // Second run: the start screen shows the cached games and waits for its play button.
   const std::string second = run("second",
                                  "frames 2\n"
-                                 "print " + kScreen + ".gameList.numChildren\n"
-                                 "wait 2000\n" + shot("start") +
-                                 "until " + kScreen + ".playButton.visible true 10000\n"
-                                 "wait 1200\n" + shot("start-ready") +
-                                 "click " + kScreen + ".playButton\n"
-                                 "expect " + kScreen + " undefined\n");
+                                 "print " +
+                                     kScreen +
+                                     ".gameList.numChildren\n"
+                                     "wait 2000\n" +
+                                     shot("start") + "until " + kScreen +
+                                     ".playButton.visible true 10000\n"
+                                     "wait 1200\n" +
+                                     shot("start-ready") + "click " + kScreen +
+                                     ".playButton\n"
+                                     "expect " +
+                                     kScreen + " undefined\n");
   EXPECT_EQ(printed(second, kScreen + ".gameList.numChildren"), 5);
   EXPECT_TRUE(fs::exists(shots / (std::string("start-") + GetParam() + ".png")));
 }

@@ -203,8 +203,10 @@ TEST_F(DataManagerTest, AnEmptyListKeepsEarlierGamesAndAFailureDropsThem) {
   ASSERT_EQ(download(games(2)), DataEvent::DATA_READY);
   auto& data = DataManager::instance();
   std::vector<std::string> events;
-  data.addEventListener(DataEvent::DATA_READY, Listener::withToken(this, [&](Event& e) { events.push_back(e.type()); }));
-  data.addEventListener(DataEvent::DATA_ERROR, Listener::withToken(this, [&](Event& e) { events.push_back(e.type()); }));
+  data.addEventListener(DataEvent::DATA_READY,
+                        Listener::withToken(this, [&](Event& e) { events.push_back(e.type()); }));
+  data.addEventListener(DataEvent::DATA_ERROR,
+                        Listener::withToken(this, [&](Event& e) { events.push_back(e.type()); }));
   data.applyData("{\"games\":[]}");
   EXPECT_EQ(names(), (std::vector<std::string>{"Game 0", "Game 1"}));
   data.applyData("{oops");
@@ -239,7 +241,7 @@ TEST(GameItemParse, EachMemberByItsRule) {
     const char* entry;
     const char* name;  // nullptr: none
     const char* id;
-    double price;      // NaN: free by absence
+    double price;  // NaN: free by absence
   };
   const double nan = std::nan("");
   const Case cases[] = {
@@ -270,7 +272,8 @@ TEST(GameItemParse, EachMemberByItsRule) {
 TEST(StoreDocument, NestingBeyondTheLimitIsRefusedBeforeItIsBuilt) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_THROW(DataManager::readDocument(deep), flash::SyntaxError);
-  const std::string fine = "[" + std::string(flash::json::kMaxDepth - 1, '[') + std::string(flash::json::kMaxDepth, ']');
+  const std::string fine =
+      "[" + std::string(flash::json::kMaxDepth - 1, '[') + std::string(flash::json::kMaxDepth, ']');
   EXPECT_EQ(DataManager::readDocument(fine).games.length(), 1u);
 }
 

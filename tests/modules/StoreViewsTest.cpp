@@ -126,7 +126,9 @@ TEST_F(StoreViews, ATileShowsItsDownloadedIconOrKeepsTheDefault) {
     EXPECT_EQ(tile->iconLoader()->content() != nullptr, c.shown);
     EXPECT_EQ(tile->iconLoader()->visible(), c.shown);
     EXPECT_EQ(tile->defaultIconBitmap()->parent() != nullptr, !c.shown);
-    if (c.shown) EXPECT_DOUBLE_EQ(tile->iconLoader()->width(), 64);
+    if (c.shown) {
+      EXPECT_DOUBLE_EQ(tile->iconLoader()->width(), 64);
+    }
     // A tile is tapped the same with either icon.
     flash::net::clearNavigatedURLs();
     tap(32, 32, 10);
@@ -155,9 +157,9 @@ TEST_F(StoreRows, TheBadgeFollowsThePrice) {
     const char* game;
     bool sale;
   };
-  for (const Case c : {Case{R"({"name":"a"})", false}, Case{R"({"price":null})", false}, Case{R"({"price":0})", false},
-                       Case{R"({"price":"abc"})", false}, Case{R"({"price":0.99})", true},
-                       Case{R"({"price":"1.5"})", true}}) {
+  for (const Case c :
+       {Case{R"({"name":"a"})", false}, Case{R"({"price":null})", false}, Case{R"({"price":0})", false},
+        Case{R"({"price":"abc"})", false}, Case{R"({"price":0.99})", true}, Case{R"({"price":"1.5"})", true}}) {
     SCOPED_TRACE(c.game);
     EXPECT_EQ(row(c.game)->showsSaleBadge(), c.sale);
   }

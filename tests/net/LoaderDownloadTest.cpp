@@ -55,12 +55,9 @@ TEST_F(LoaderDownload, PicturesAreDecodedAndEverythingElseRefused) {
   };
   const auto library = mossgate::assets::demoLibrary();
   const Case cases[] = {
-      {fileText("fuzz/corpus/image/rgb-4x4.png"), true},
-      {fileText("fuzz/corpus/image/rgb-8x8.jpg"), true},
-      {fileText("fuzz/corpus/image/one-pixel.gif"), true},
-      {"<html>a captive portal</html>", false},
-      {std::string(library.begin(), library.end()), false},
-      {"\x89PNG\r\n\x1a\n broken", false},
+      {fileText("fuzz/corpus/image/rgb-4x4.png"), true},    {fileText("fuzz/corpus/image/rgb-8x8.jpg"), true},
+      {fileText("fuzz/corpus/image/one-pixel.gif"), true},  {"<html>a captive portal</html>", false},
+      {std::string(library.begin(), library.end()), false}, {"\x89PNG\r\n\x1a\n broken", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 12));

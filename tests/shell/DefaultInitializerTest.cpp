@@ -112,8 +112,7 @@ TEST_F(DefaultInitializerTest, PortraitShowsRowsOfThreePlacedByTheLastTile) {
     EXPECT_DOUBLE_EQ(list->getChildAt(c.lastColumn)->x(), last->x());
     // Two rows run below the stage: the button is pulled up to 10 px above its bottom.
     auto button = screen->playButtonView();
-    EXPECT_DOUBLE_EQ(button->y(),
-                     GameInfo::designHeight - button->height() - GameUtils::screenToStageHeight(2 * 10));
+    EXPECT_DOUBLE_EQ(button->y(), GameInfo::designHeight - button->height() - GameUtils::screenToStageHeight(2 * 10));
     GameSystemManager::instance()->removeChild(screen);
   }
 }
@@ -173,8 +172,8 @@ TEST_F(DefaultInitializerTest, TheBackgroundTurnsOnlyForPortraitScreens) {
     const char* aspect;
     bool turned;
   };
-  for (const Case c : {Case{1136, 640, "landscape", false}, Case{640, 1136, "portrait", true},
-                       Case{768, 768, "landscape", false}}) {
+  for (const Case c :
+       {Case{1136, 640, "landscape", false}, Case{640, 1136, "portrait", true}, Case{768, 768, "landscape", false}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     useScreen(c.w, c.h, c.aspect);
     auto screen = show(Value::null());
