@@ -239,6 +239,24 @@ TEST_F(StoreRows, ARowOpensItsLinkOnATapAndNothingAfterADrag) {
   EXPECT_EQ(links(), std::vector<std::string>{kStorePage + "3"});
 }
 
+// Only http and https addresses leave the game; anything else opens nothing.
+TEST_F(StoreRows, ALinkThatIsNotHttpOpensNothing) {
+  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "itms-apps://x"}) {
+    SCOPED_TRACE(url);
+    flash::net::clearNavigatedURLs();
+    auto r = row(std::string(R"({"name":"A","id":"1","url":")") + url + "\"}");
+    r->setWidth(200);
+    r->setHeight(100);
+    stage()->addChild(r);
+    wait(100);
+    sent.clear();
+    tap(50, 50, 50);
+    EXPECT_EQ(sent, std::vector<std::string>{"AppStore2_ShowApp A 1"});  // the row was tapped
+    EXPECT_TRUE(links().empty());
+    stage()->removeChild(r);
+  }
+}
+
 // ---- the promotion panel ----
 
 class StorePromotions : public StoreViews {
