@@ -5,6 +5,7 @@
 #include "shell/ShellWiring.h"
 
 #include "modules/ModulesWiring.h"
+#include "modules/appstore/AppStoreWiring.h"
 #include "monetisation/AdsWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/MovieClip.h"
@@ -12,6 +13,7 @@
 #include "shell/GameIO.h"
 #include "shell/GameManager.h"
 #include "shell/GameSystemManager.h"
+#include "shell/initializer/PortwrightDefaultInitializer.h"
 #include "shell/ShellStart.h"
 #include "shell/keyboard/GameKeyboard.h"
 #include "shell/ui/Loading.h"
@@ -65,12 +67,14 @@ void installShell() {
   installOpenApi();
   installProxies();
   installInputEmulation();
+  initializer::installDefaultInitializer();
   keyboard::installKeyboard();
   GameIO::setDebugLine([](const std::string& label, const std::string& path) {
     vorn::debug::TextDebug::write({flash::Value(label), flash::Value(path)});
   });
   installAds();
   installModules();
+  modules::appstore::installAppStore();
 }
 
 }  // namespace quillhaven::core
