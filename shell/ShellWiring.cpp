@@ -5,7 +5,6 @@
 #include "shell/ShellWiring.h"
 
 #include "modules/ModulesWiring.h"
-#include "modules/appstore/AppStoreWiring.h"
 #include "monetisation/AdsWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/MovieClip.h"
@@ -74,7 +73,6 @@ void installShell() {
   });
   installAds();
   installModules();
-  modules::appstore::installAppStore();
 }
 
 }  // namespace quillhaven::core

@@ -20,11 +20,16 @@ using flash::tween::TweenLite;
 
 flash::ClassInfo& AppStoreLogo::classInfo() {
   static flash::ClassInfo ci =
-      flash::ClassBuilder<AppStoreLogo>("com.quillhaven.modules.appstore::AppStoreLogo", &Sprite::classInfo()).build();
+      flash::ClassBuilder<AppStoreLogo>("com.quillhaven.modules.appstore::AppStoreLogo", &Sprite::classInfo())
+          .prop("shownIndex", &AppStoreLogo::shownIndex)
+          .build();
   return ci;
 }
 
-AppStoreLogo::AppStoreLogo() { build(); }
+AppStoreLogo::AppStoreLogo() {
+  setName("appStoreLogo");
+  build();
+}
 
 AppStoreLogo::~AppStoreLogo() {
   *alive_ = false;

@@ -1,5 +1,6 @@
 #include "modules/appstore/InGameAppStore.h"
 
+#include "modules/ModuleEvent.h"
 #include "modules/appstore/DataEvent.h"
 #include "modules/appstore/DataManager.h"
 #include "modules/appstore/GameList.h"
@@ -52,7 +53,7 @@ void InGameAppStore::onDataReady(Event&) {
   if (auto data = data_.lock())
     data->removeEventListener(DataEvent::DATA_READY, Listener(this, &InGameAppStore::onDataReady));
   _ready = true;
-  dispatchEvent(std::make_shared<Event>(READY));
+  dispatchEvent(std::make_shared<ModuleEvent>(ModuleEvent::READY));
 }
 
 void InGameAppStore::open() {
@@ -64,7 +65,7 @@ void InGameAppStore::open() {
     system->addChild(gameList);
   }
   gameList->open();
-  dispatchEvent(std::make_shared<Event>(OPEN));
+  dispatchEvent(std::make_shared<ModuleEvent>(ModuleEvent::OPEN));
   send("AppStore2_Open");
 }
 
@@ -105,7 +106,7 @@ void InGameAppStore::close() {
 
 void InGameAppStore::onCloseComplete() {
   closing_ = false;
-  dispatchEvent(std::make_shared<Event>(CLOSE));
+  dispatchEvent(std::make_shared<ModuleEvent>(ModuleEvent::CLOSE));
   send("AppStore2_Close");
   _open = false;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The in-game store as a module behind the open button: ready once the
+// The in-game store, the second module behind the open button: ready once the
 // store data has arrived with games, opened over the game (a half-dark layer
 // under the store window, both in the shell's container above the game),
 // closed by the window's close button. It announces "ready" (once), "open"
@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "modules/IModule.h"
 #include "platform/events/EventDispatcher.h"
 
 namespace flash::display {
@@ -24,24 +25,21 @@ namespace quillhaven::modules::appstore {
 
 class GameList;
 
-class InGameAppStore : public flash::events::EventDispatcher {
+class InGameAppStore : public flash::events::EventDispatcher, public IModule {
   FLASH_CLASS()
  public:
-  // The module's events.
-  static constexpr const char* READY = "ready";
-  static constexpr const char* OPEN = "open";
-  static constexpr const char* CLOSE = "close";
   static constexpr double CLOSE_DELAY_MS = 500;
 
   InGameAppStore();
   ~InGameAppStore() override;
 
   // Starts the store data (its first use) and waits for it.
-  void init();
-  bool isReady() const { return _ready; }
-  void open();
-  bool isOpen() const { return _open; }
-  void close();
+  void init() override;
+  bool isReady() const override { return _ready; }
+  void open() override;
+  bool isOpen() const override { return _open; }
+  void close() override;
+  flash::events::EventDispatcher& dispatcher() override { return *this; }
 
   // For tests and tools (null before the first opening).
   const std::shared_ptr<GameList>& window() const { return gameList; }

@@ -23,6 +23,7 @@ using flash::tween::TweenLite;
 flash::ClassInfo& PromotPanel::classInfo() {
   static flash::ClassInfo ci =
       flash::ClassBuilder<PromotPanel>("com.quillhaven.modules.appstore::PromotPanel", &SpriteBase::classInfo())
+          .prop("shownIndex", &PromotPanel::shownIndex)
           .build();
   return ci;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/ModuleEvent.h"
 #include "modules/appstore/AppStoreLogo.h"
 #include "modules/appstore/GameItem.h"
 #include "modules/appstore/GameList.h"
@@ -32,6 +33,7 @@ using quillhaven::core::GameInfo;
 using quillhaven::core::GameUtils;
 using quillhaven::core::ScrollPanel;
 using quillhaven::core::TimerUtil;
+using quillhaven::modules::ModuleEvent;
 using quillhaven::modules::appstore::AppStoreLogo;
 using quillhaven::modules::appstore::DataManager;
 using quillhaven::modules::appstore::GameItem;
@@ -419,7 +421,7 @@ class StoreModule : public StoreViews {
   void SetUp() override {
     StoreViews::SetUp();
     store = std::make_shared<InGameAppStore>();
-    for (const char* type : {InGameAppStore::READY, InGameAppStore::OPEN, InGameAppStore::CLOSE})
+    for (const char* type : {ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE})
       store->addEventListener(type, flash::events::Listener::withToken(
                                         this, [this](flash::events::Event& e) { events.push_back(e.type()); }));
     store->init();
@@ -437,7 +439,7 @@ TEST_F(StoreModule, ReadyOnceTheGamesHaveArrived) {
   ASSERT_TRUE(loadStore());
   EXPECT_TRUE(store->isReady());
   DataManager::instance().applyData(R"([{"name":"again"}])");
-  EXPECT_EQ(events, std::vector<std::string>{InGameAppStore::READY});
+  EXPECT_EQ(events, std::vector<std::string>{ModuleEvent::READY});
 }
 
 TEST_F(StoreModule, NeverReadyWithoutGames) {
@@ -457,7 +459,7 @@ TEST_F(StoreModule, OpensOverTheGameAndClosesOnce) {
   EXPECT_TRUE(store->isOpen());
   EXPECT_EQ(store->window()->stage(), stage());
   EXPECT_EQ(store->dimmer()->stage(), stage());
-  EXPECT_EQ(events, (std::vector<std::string>{InGameAppStore::READY, InGameAppStore::OPEN}));
+  EXPECT_EQ(events, (std::vector<std::string>{ModuleEvent::READY, ModuleEvent::OPEN}));
   // The close button shows only once the window is fully open.
   wait(500);
   EXPECT_FALSE(store->window()->closeButton->visible());
@@ -475,7 +477,7 @@ TEST_F(StoreModule, OpensOverTheGameAndClosesOnce) {
   EXPECT_FALSE(store->window()->visible());
   EXPECT_FALSE(store->window()->scroller()->parent());
   wait(1000);
-  EXPECT_EQ(events, (std::vector<std::string>{InGameAppStore::READY, InGameAppStore::OPEN, InGameAppStore::CLOSE}));
+  EXPECT_EQ(events, (std::vector<std::string>{ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE}));
   store->close();
   wait(1000);
   EXPECT_EQ(events.size(), 3u);
@@ -497,7 +499,7 @@ TEST_F(StoreModule, TheCloseButtonClosesIt) {
   Player::instance().mouseUp(r.x + r.width / 2, r.y + r.height / 2);
   wait(600);
   EXPECT_FALSE(store->isOpen());
-  EXPECT_EQ(events.back(), InGameAppStore::CLOSE);
+  EXPECT_EQ(events.back(), ModuleEvent::CLOSE);
 }
 
 }  // namespace
