@@ -1,6 +1,7 @@
 #include "platform/backend/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/utils/RealTimePacing.h"
 #include "platform/utils/Scheduler.h"
+#include "platform/webview/GtkWebView.h"
+#include "platform/webview/StageWebView.h"
 
 namespace flash::backend {
 
@@ -105,6 +108,7 @@ class WindowRun {
       if (auto code = exitCode()) return *code;
       step();
       if (auto code = exitCode()) return *code;
+      if (webViews_) media::GtkWebView::pump(resized_ || exposed_);
       draw();
       report();
       if (auto code = exitCode()) return *code;
@@ -154,7 +158,27 @@ class WindowRun {
     if (o_.sound) sound_ = media::SoundMixer::openDevice();
     openSensor();
     resize();
+    startWebViews();
     return 0;
+  }
+
+  // Web pages show in a browser view inside the window where WebKitGTK can
+  // run (an X11 window); elsewhere as the headless backend draws them.
+  void startWebViews() {
+    if (!media::GtkWebView::available()) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    const bool started = media::GtkWebView::start(
+        static_cast<unsigned long>(info.info.x11.window),
+        [this](const display::Stage& stage, const geom::Rectangle& r) {
+          const geom::Matrix m = stage.screenMatrix();
+          const geom::Point a = m.transform({r.x, r.y}), b = m.transform({r.x + r.width, r.y + r.height});
+          return geom::Rectangle{a.x * scale_, a.y * scale_, (b.x - a.x) * scale_, (b.y - a.y) * scale_};
+        });
+    if (!started) return;
+    webViews_ = true;
+    media::StageWebView::setBackendFactory([](media::WebViewHost& host) { return media::GtkWebView::make(host); });
   }
 
   // SDL's drivers that draw nowhere a person can see.
@@ -181,6 +205,11 @@ class WindowRun {
   }
 
   void close() {
+    if (webViews_) {
+      media::StageWebView::setBackendFactory(nullptr);
+      media::GtkWebView::stop();
+      webViews_ = false;
+    }
     if (sound_) media::SoundMixer::setOutput(nullptr);
     sound_ = false;
     if (sensor_) SDL_SensorClose(sensor_);
@@ -458,6 +487,7 @@ class WindowRun {
   int winW_ = 0, winH_ = 0, pixW_ = 0, pixH_ = 0;
   double scale_ = 1;
   bool resized_ = false, exposed_ = false, closed_ = false, active_ = false, drawFailed_ = false;
+  bool webViews_ = false;
   uint64_t drawnVersion_ = 0, pictures_ = 0;
   Uint64 lastTick_ = 0;
   std::map<SDL_FingerID, int> touches_;

@@ -41,7 +41,7 @@ StageWebView::BackendFactory& factory() {
 
 // Counts the view's reports in progress.
 struct Reporting {
-  explicit Reporting(int& n) : n(n) { ++n; }
+  explicit Reporting(int& count) : n(count) { ++n; }
   ~Reporting() { --n; }
   int& n;
 };

@@ -61,7 +61,10 @@ TEST_F(AdsProgram, LaunchAdTapPacingAndSpacingInAHeadlessRun) {
       "print stage.adOverlay.network\n"
       "click stage.adOverlay.closeBtn\n"
       "expect stage.adOverlay undefined\n"
-      "# The remote click list is there by now: the 30th tap asks for an ad.\n";
+      "# Time for the ad just shown to load again, and for the remote configuration (its\n"
+      "# click list) on a slow machine: while it is in flight this wait keeps to real time.\n"
+      "wait 3000\n"
+      "# The 30th tap asks for an ad.\n";
   for (int i = 0; i < 29; ++i) replay += "tap 20 20\n";
   replay +=
       "expect stage.adOverlay undefined\n"
