@@ -37,7 +37,10 @@ int main(int argc, char** argv) {
   auto writeShot = [&player](const std::string& file) {
     return flash::backend::Renderer::instance().writeStagePNG(*player.stage(), file);
   };
-  ReplayRunner::setShotWriter(writeShot);
+  // A replay's pictures are of the whole screen, as the device shows it.
+  ReplayRunner::setShotWriter([&player](const std::string& file) {
+    return flash::backend::Renderer::instance().writeScreenPNG(*player.stage(), file);
+  });
   ReplayRunner::setVarLookup([](std::string_view name) { return Mossgate_fla::Var::get(name); });
 
   if (!options->runsHeadless()) {

@@ -666,6 +666,29 @@ std::string Renderer::writeStagePNG(display::Stage& stage, const std::string& fi
   return "";
 }
 
+std::string Renderer::writeScreenPNG(display::Stage& stage, const std::string& file) {
+  const int w = stage.fullScreenWidth(), h = stage.fullScreenHeight();
+  if (!(w >= 1 && h >= 1 && w <= 32767 && h <= 32767))
+    return "cannot make a picture of a screen of " + std::to_string(w) + " x " + std::to_string(h);
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> img(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), cairo_surface_destroy);
+  if (cairo_surface_status(img.get()) != CAIRO_STATUS_SUCCESS) return "cannot make a picture of the screen";
+  // A picture is no frame of the window: what the window has drawn stays as it was.
+  const uint64_t drawn = impl_->drawnVersion;
+  try {
+    std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(img.get()), cairo_destroy);
+    renderStage(cr.get(), stage, 1.0);
+  } catch (const std::exception& e) {
+    impl_->drawnVersion = drawn;
+    return std::string("could not draw the screen: ") + e.what();
+  }
+  impl_->drawnVersion = drawn;
+  cairo_surface_flush(img.get());
+  cairo_status_t st = cairo_surface_write_to_png(img.get(), file.c_str());
+  if (st != CAIRO_STATUS_SUCCESS) return "cannot write " + file + ": " + cairo_status_to_string(st);
+  return "";
+}
+
 void Renderer::clearCaches() { impl_->cache.clear(); }
 
 bool Renderer::needsRedraw() const { return impl_->drawnVersion != DisplayObject::renderVersion(); }

@@ -34,6 +34,10 @@ class Renderer {
   // The stage as the window shows it at its movie size times `scale`, as a
   // PNG file. Returns "" or an error message.
   std::string writeStagePNG(display::Stage& stage, const std::string& file, double scale = 1.0);
+  // The whole screen as the device shows it (renderStage: the fitted movie
+  // and what lies in the bars beside it, where the shell puts its corner
+  // buttons), as a PNG file. Returns "" or an error message.
+  std::string writeScreenPNG(display::Stage& stage, const std::string& file);
 
   // Drops cached bitmaps (tests and memory pressure).
   void clearCaches();

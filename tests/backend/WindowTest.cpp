@@ -80,12 +80,15 @@ TEST(MossgateBinary, WritesPicturesHeadless) {
   const fs::path dir = fs::temp_directory_path() / ("mossgate-shots-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "shots.replay") << "frames 2\nshot from-replay.png\n";
+  // --screenshot draws the stage; a replay's shot the whole screen of the device.
   struct Case {
     std::string args;
     const char* file;
+    std::pair<int, int> size;
   } cases[] = {
-      {"--screenshot " + (dir / "direct.png").string() + " --frames 3 --device ipad", "direct.png"},
-      {"--headless --replay shots.replay", "from-replay.png"},  // relative to the current directory
+      {"--screenshot " + (dir / "direct.png").string() + " --frames 3 --device ipad", "direct.png", {700, 480}},
+      {"--headless --replay shots.replay", "from-replay.png", {1400, 960}},  // relative to the current directory
+      {"--headless --device iphone5 --replay shots.replay", "from-replay.png", {1136, 640}},
   };
   for (const auto& c : cases) {
     std::string command = "cd \"" + dir.string() + "\" && \"" MOSSGATE_BINARY "\" --data-dir data " + c.args +
@@ -93,7 +96,7 @@ TEST(MossgateBinary, WritesPicturesHeadless) {
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), 0) << command;
-    EXPECT_EQ(pngSize(dir / c.file), std::make_pair(700, 480)) << c.file;
+    EXPECT_EQ(pngSize(dir / c.file), c.size) << c.args;
   }
   fs::remove_all(dir);
 }

@@ -177,7 +177,8 @@ TEST_F(OpenButtonTest, TheIconIsTakenOnlyWhenItIsAPicture) {
   writeFile("icon.html", "<html><body>not a picture</body></html>");
   writeFile("library.bin", readFile(std::filesystem::path(MOSSGATE_SOURCE_DIR) / "fuzz/corpus/library/demo-payload"));
   auto button = start("{}");
-  ASSERT_TRUE(runUntil([&] { return button->shownContent() != nullptr; })) << "the library's face, once it has loaded";
+  ASSERT_TRUE(runUntil([&] { return button->shownContent() != nullptr; }))
+      << "the store logo, once the library has loaded";
   const auto face = button->shownContent();
   for (const char* path : {"/icon.html", "/library.bin", "/missing.png"}) {
     SCOPED_TRACE(path);
