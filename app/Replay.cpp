@@ -180,7 +180,7 @@ const std::map<std::string, std::string, std::less<>>& usages() {
       {"frames", "frames N"},
       {"click", "click PATH | click X Y"},
       {"press", "press PATH | press X Y"},
-      {"release", "release PATH | release X Y"},
+      {"release", "release | release PATH | release X Y"},
       {"move", "move PATH | move X Y"},
       {"tap", "tap X Y"},
       {"drag", "drag PATH PATH"},
@@ -251,7 +251,14 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
   }
   if (verb == "click") return pathOrPoint(Op::Click, Op::ClickAt);
   if (verb == "press") return pathOrPoint(Op::Press, Op::PressAt);
-  if (verb == "release") return pathOrPoint(Op::Release, Op::ReleaseAt);
+  if (verb == "release") {
+    // Alone: where the pointer is.
+    if (n == 0) {
+      c.op = Op::ReleaseHere;
+      return {};
+    }
+    return pathOrPoint(Op::Release, Op::ReleaseAt);
+  }
   if (verb == "move") return pathOrPoint(Op::Move, Op::MoveAt);
   if (verb == "tap") {
     c.op = Op::Tap;
@@ -612,6 +619,9 @@ struct ReplayRunner::Exec {
         break;
       case Op::ReleaseAt:
         player().mouseUp(c.x, c.y);
+        break;
+      case Op::ReleaseHere:
+        player().mouseUp(player().stage()->pointerX(), player().stage()->pointerY());
         break;
       case Op::MoveAt:
         player().mouseMove(c.x, c.y);

@@ -108,7 +108,7 @@ namespace mossgate::app {
 struct ReplayCommand {
   enum class Op {
     Wait, Frames, Click, Press, Release, Move, Drag, ClickAt, PressAt, ReleaseAt, MoveAt, Tap, Key,
-    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys, Command, WebNav
+    Expect, Until, Print, Shot, Tilt, Touch, TouchAt, Keys, Command, WebNav, ReleaseHere
   };
   Op op = Op::Wait;
   int line = 0;

@@ -1,6 +1,8 @@
 #include "modules/ModulesWiring.h"
 
 #include "modules/OpenButton.h"
+#include "modules/appstore/DataManager.h"
+#include "modules/appstore/UIData.h"
 #include "modules/h5/H5PageChannel.h"
 #include "modules/h5/H5PagesManager.h"
 #include "shell/GameOpenAPI.h"
@@ -41,6 +43,8 @@ void resetModules() {
     if (auto* parent = OpenButton::instance()->parentRaw()) parent->removeChild(OpenButton::instance());
   OpenButton::reset();
   H5PagesManager::reset();
+  modules::appstore::DataManager::reset();
+  modules::appstore::UIData::reset();
 }
 
 }  // namespace quillhaven::core

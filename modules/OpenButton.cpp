@@ -1,23 +1,21 @@
 #include "modules/OpenButton.h"
 
-#include <span>
-
 #include "modules/ModuleEvent.h"
 #include "modules/OpenButtonPageModule.h"
+#include "modules/appstore/AppStoreLogo.h"
+#include "modules/appstore/InGameAppStore.h"
 #include "platform/core/Error.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
-#include "platform/display/ImageDecoder.h"
+#include "platform/display/Loader.h"
 #include "platform/events/ErrorEvent.h"
 #include "platform/events/MouseEvent.h"
-#include "platform/net/URLLoader.h"
+#include "platform/net/URLRequest.h"
 #include "platform/tween/TweenLite.h"
-#include "platform/utils/ByteArray.h"
 #include "shell/GameConfig.h"
 #include "shell/GameEvent.h"
 #include "shell/GameInfo.h"
 #include "shell/GameResourceManager.h"
-#include "shell/GameResourceName.h"
 #include "shell/GameSystemManager.h"
 
 namespace quillhaven::modules {
@@ -25,12 +23,10 @@ namespace quillhaven::modules {
 using core::GameEvent;
 using core::GameInfo;
 using flash::Value;
-using flash::display::ImageDecoder;
 using flash::events::Event;
 using flash::events::IOErrorEvent;
 using flash::events::Listener;
 using flash::events::MouseEvent;
-using flash::events::SecurityErrorEvent;
 
 flash::ClassInfo& OpenButton::classInfo() {
   static flash::ClassInfo ci = flash::ClassBuilder<OpenButton>("com.quillhaven.modules::OpenButton",
@@ -65,7 +61,7 @@ OpenButton::~OpenButton() {
   for (auto& m : modules)
     for (const char* type : {ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE})
       m->dispatcher().removeEventListener(type, Listener(this, &OpenButton::onModuleEvent));
-  if (iconLoader_) iconLoader_->close();
+  dropIconLoader();
   if (auto library = std::dynamic_pointer_cast<flash::events::EventDispatcher>(library_.lock()))
     library->removeEventListener(Event::COMPLETE, Listener(this, &OpenButton::onLibraryLoaded));
 }
@@ -73,8 +69,8 @@ OpenButton::~OpenButton() {
 void OpenButton::init() {
   if (initialized_) return;
   initialized_ = true;
-  // The in-game store comes after the page module once there is one.
   modules.push_back(std::make_shared<OpenButtonPageModule>());
+  modules.push_back(std::make_shared<appstore::InGameAppStore>());
   for (auto& m : modules) {
     for (const char* type : {ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE})
       m->dispatcher().addEventListener(type, Listener(this, &OpenButton::onModuleEvent));
@@ -82,7 +78,7 @@ void OpenButton::init() {
   }
   setScreenWidth(GameInfo::densityScale * 120 * GameInfo::uiScale);
   setScreenHeight(GameInfo::densityScale * 70 * GameInfo::uiScale);
-  // The face comes from the shell's library, when that has loaded.
+  // The logo is drawn from the shell's library, when that has loaded.
   auto& resources = core::GameResourceManager::instance();
   if (resources.isLoaded()) {
     showFace();
@@ -104,8 +100,7 @@ void OpenButton::showFace() {
   // A loaded icon stays.
   if (iconShown_) return;
   try {
-    if (auto face = core::GameResourceManager::instance().getResource(core::GameResourceName::OPEN_MODULE))
-      setContent(face);
+    setContent(std::make_shared<appstore::AppStoreLogo>());
   } catch (...) {
   }
 }
@@ -170,30 +165,32 @@ void OpenButton::loadIcon(const std::string& url, int width, int height) {
   if (url.empty()) return;
   iconWidth = width;
   iconHeight = height;
-  if (iconLoader_) iconLoader_->close();
-  iconLoader_ = flash::net::URLLoader::make();
-  iconLoader_->dataFormat = flash::net::URLLoaderDataFormat::BINARY;
-  iconLoader_->addEventListener(Event::COMPLETE, Listener(this, &OpenButton::onIconLoaded));
-  iconLoader_->addEventListener(IOErrorEvent::IO_ERROR, Listener(this, &OpenButton::onIconLoaded));
-  iconLoader_->addEventListener(SecurityErrorEvent::SECURITY_ERROR, Listener(this, &OpenButton::onIconLoaded));
+  dropIconLoader();
+  iconLoader_ = std::make_shared<flash::display::Loader>();
+  auto info = iconLoader_->contentLoaderInfo();
+  info->addEventListener(Event::INIT, Listener(this, &OpenButton::onIconLoaded));
+  info->addEventListener(IOErrorEvent::IO_ERROR, Listener(this, &OpenButton::onIconLoaded));
   iconLoader_->load(flash::net::URLRequest::make(url));
+}
+
+void OpenButton::dropIconLoader() {
+  if (!iconLoader_) return;
+  auto info = iconLoader_->contentLoaderInfo();
+  info->removeEventListener(Event::INIT, Listener(this, &OpenButton::onIconLoaded));
+  info->removeEventListener(IOErrorEvent::IO_ERROR, Listener(this, &OpenButton::onIconLoaded));
+  iconLoader_.reset();
 }
 
 void OpenButton::onIconLoaded(Event& event) {
   try {
     auto loader = iconLoader_;
-    iconLoader_.reset();
-    if (!loader || event.type() != Event::COMPLETE) return;
-    auto bytes = loader->data.as<flash::utils::ByteArray>();
-    if (!bytes) return;
-    // Pictures only: the bytes are decoded as PNG, JPEG or GIF, or not at all.
-    const std::span<const uint8_t> data(bytes->bytes().data(), bytes->bytes().size());
-    if (ImageDecoder::format(data) == ImageDecoder::Format::Unknown) return;
-    auto pixels = ImageDecoder::decode(data);
-    if (!pixels) return;
-    auto image = std::make_shared<flash::display::Bitmap>(pixels);
-    if (iconWidth <= 0) iconWidth = pixels->width();
-    if (iconHeight <= 0) iconHeight = pixels->height();
+    dropIconLoader();
+    // A failed download, or bytes that are no picture, leave the logo.
+    if (!loader || event.type() != Event::INIT) return;
+    auto image = std::dynamic_pointer_cast<flash::display::Bitmap>(loader->content());
+    if (!image || !image->bitmapData()) return;
+    if (iconWidth <= 0) iconWidth = image->bitmapData()->width();
+    if (iconHeight <= 0) iconHeight = image->bitmapData()->height();
     setScreenWidth(iconWidth * GameInfo::densityScale * GameInfo::uiScale);
     setScreenHeight(iconHeight * GameInfo::densityScale * GameInfo::uiScale);
     image->setSmoothing(true);

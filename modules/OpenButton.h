@@ -1,13 +1,14 @@
 #pragma once
 // The corner button of the cross-promotion modules. It owns the modules in
-// priority order (the "appWall" page module) and opens the first one that is
-// ready when tapped, one module at a time. It joins the shell's container
-// when a module first becomes ready, hides while a module is open (sending
-// "toPauseGame") and fades back in when it closes ("toPlayGame"). Its corner
-// comes from the configuration record (openButtonCorner: "BOTTOM-RIGHT",
-// "TOP-LEFT", "BOTTOM-LEFT", anything else top right), 2 density pixels from
-// the edges. It shows the library's open-module face until an icon is
-// loaded; an icon is taken only when its bytes are a PNG, JPEG or GIF image.
+// priority order (the "appWall" page module, then the in-game store) and
+// opens the first one that is ready when tapped, one module at a time. It
+// joins the shell's container when a module first becomes ready, hides while
+// a module is open (sending "toPauseGame") and fades back in when it closes
+// ("toPlayGame"). Its corner comes from the configuration record
+// (openButtonCorner: "BOTTOM-RIGHT", "TOP-LEFT", "BOTTOM-LEFT", anything else
+// top right), 2 density pixels from the edges. It shows the store logo (once
+// the shell's library is there) until an icon is loaded; a Loader takes the
+// icon, so only a PNG, JPEG or GIF picture replaces the logo.
 
 #include <memory>
 #include <string>
@@ -17,8 +18,8 @@
 #include "platform/display/Sprite.h"
 #include "shell/ui/SpriteBase.h"
 
-namespace flash::net {
-class URLLoader;
+namespace flash::display {
+class Loader;
 }
 
 namespace quillhaven::modules {
@@ -47,6 +48,7 @@ class OpenButton : public core::SpriteBase {
   void onModuleEvent(flash::events::Event& event);
   void onClick(flash::events::Event& event);
   void onIconLoaded(flash::events::Event& event);
+  void dropIconLoader();
   void onLibraryLoaded(flash::events::Event& event);
   void showFace();
   void setContent(const flash::display::DisplayObjectPtr& newContent);
@@ -59,7 +61,7 @@ class OpenButton : public core::SpriteBase {
   bool initialized_ = false;
   std::weak_ptr<flash::ScriptObject> library_;  // the shell's library, while waiting for it
   bool iconShown_ = false;
-  std::shared_ptr<flash::net::URLLoader> iconLoader_;
+  std::shared_ptr<flash::display::Loader> iconLoader_;
   // Never destroyed at the end of the process, when the runtime it reaches
   // may be gone; reset() drops it while the runtime is there.
   static std::shared_ptr<OpenButton>& slot();

@@ -8,6 +8,7 @@
 #include "platform/core/Error.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "platform/display/ImageDecoder.h"
 #include "platform/display/Loader.h"
 #include "platform/display/Sprite.h"
 #include "platform/events/ErrorEvent.h"
@@ -26,15 +27,12 @@ using flash::events::Listener;
 
 namespace {
 
-bool startsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t> signature) {
-  return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
-}
-
 // The icon is a picture: PNG or JPEG. Anything else handed to a Loader could
 // be a symbol library, whose symbols would join (and replace) the
 // application's own, so it is never loaded.
 bool isIconImage(const std::vector<uint8_t>& bytes) {
-  return startsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) || startsWith(bytes, {0xFF, 0xD8, 0xFF});
+  const auto format = flash::display::ImageDecoder::format(bytes);
+  return format == flash::display::ImageDecoder::Format::Png || format == flash::display::ImageDecoder::Format::Jpeg;
 }
 
 }  // namespace

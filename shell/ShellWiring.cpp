@@ -13,6 +13,7 @@
 #include "shell/GameIO.h"
 #include "shell/GameManager.h"
 #include "shell/GameSystemManager.h"
+#include "shell/initializer/PortwrightDefaultInitializer.h"
 #include "shell/ShellStart.h"
 #include "shell/keyboard/GameKeyboard.h"
 #include "shell/ui/Loading.h"
@@ -66,6 +67,7 @@ void installShell() {
   installOpenApi();
   installProxies();
   installInputEmulation();
+  initializer::installDefaultInitializer();
   keyboard::installKeyboard();
   GameIO::setDebugLine([](const std::string& label, const std::string& path) {
     vorn::debug::TextDebug::write({flash::Value(label), flash::Value(path)});

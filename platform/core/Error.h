@@ -39,6 +39,7 @@ FLASH_ERROR_CLASS(IllegalOperationError)
 FLASH_ERROR_CLASS(IOError)
 FLASH_ERROR_CLASS(SecurityError)
 FLASH_ERROR_CLASS(EOFError)
+FLASH_ERROR_CLASS(SyntaxError)
 #undef FLASH_ERROR_CLASS
 
 // The runtime's text for use of a null reference.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/ScriptObject.h"
 
 namespace flash::json {
@@ -85,6 +86,18 @@ nlohmann::json convert(const Value& v, int depth, std::vector<const void*>& open
 nlohmann::json toJson(const Value& v) {
   std::vector<const void*> open;
   return convert(v, 0, open);
+}
+
+Value parse(std::string_view text) {
+  auto depthLimit = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (depth > kMaxDepth) throw SyntaxError("JSON nested more than " + std::to_string(kMaxDepth) + " deep");
+    return true;
+  };
+  try {
+    return fromJson(nlohmann::json::parse(text.begin(), text.end(), depthLimit));
+  } catch (const nlohmann::json::exception& e) {
+    throw SyntaxError(std::string("Error #1132: Invalid JSON parse input. ") + e.what(), 1132);
+  }
 }
 
 }  // namespace flash::json

@@ -20,6 +20,9 @@ class ImageDecoder {
 
   // What the first bytes say the data is (it may still be damaged).
   static Format format(std::span<const uint8_t> bytes);
+  // Whether the first bytes are those of a PNG, JPEG or GIF file: what
+  // downloaded pictures must be before anything decodes them.
+  static bool isImage(std::span<const uint8_t> bytes) { return format(bytes) != Format::Unknown; }
 
   struct Size {
     int64_t width = 0;

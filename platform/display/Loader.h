@@ -4,13 +4,20 @@
 //   auto loader = std::make_shared<Loader>();
 //   loader->contentLoaderInfo()->addEventListener(Event::COMPLETE, ...);
 //   loader->loadBytes(bytes);   // a symbol library blob, or PNG/JPEG/GIF data
+//   loader->load(URLRequest::make("http://127.0.0.1:8765/icon.png"));  // a picture over HTTP
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/LoaderInfo.h"
+
+namespace flash::net {
+class URLLoader;
+class URLRequest;
+}  // namespace flash::net
 
 namespace flash::display {
 
@@ -30,15 +37,27 @@ class Loader : public DisplayObjectContainer {
   // contentLoaderInfo dispatches INIT and COMPLETE, or IO_ERROR for bytes it
   // cannot use. A load replaces what an earlier one made.
   void loadBytes(const std::vector<uint8_t>& bytes);
+  // Downloads a picture (net::URLLoader) and shows it: the reply is decoded
+  // only when it is PNG, JPEG or GIF data (ImageDecoder::isImage); anything
+  // else, a symbol library included, and a failed download end in IO_ERROR
+  // and leave the loader empty. A load replaces what an earlier one made or
+  // was still fetching.
+  void load(const std::shared_ptr<net::URLRequest>& request);
   // Removes the content.
   void unload();
+  // True from a load until its result (content or IO_ERROR) has come.
+  bool loading() const { return pending_ != 0 || download_ != nullptr; }
 
  private:
-  void finish(const std::vector<uint8_t>& bytes);
+  void finish(const std::vector<uint8_t>& bytes, bool picturesOnly);
+  void onDownloaded(events::Event& event);
+  void dropDownload();
+  void fail(const std::string& text);
 
   std::shared_ptr<LoaderInfo> info_;
   DisplayObjectPtr content_;
   unsigned pending_ = 0;
+  std::shared_ptr<net::URLLoader> download_;
 };
 
 }  // namespace flash::display

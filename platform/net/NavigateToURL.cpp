@@ -124,6 +124,9 @@ bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string
     std::lock_guard lock(gMutex);
     gNavigated.push_back(url);
   }
+  // Every link that leaves the game is in the log, opened or only recorded.
+  runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Info,
+                             std::string("mossgate: link ") + (gOpens ? "opened: " : "recorded: ") + url);
   if (gOpens) open(url);
   return true;
 }

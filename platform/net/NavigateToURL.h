@@ -3,9 +3,10 @@
 //
 // Only http and https addresses are accepted; anything else is refused with
 // a warning on stderr. Accepted addresses are always recorded (see
-// navigatedURLs()); they are opened only when opening is switched on (the
-// window does this), with the desktop opener `xdg-open` started directly —
-// no shell — with the address as its one argument.
+// navigatedURLs(), and a line "mossgate: link opened: URL" or "mossgate: link
+// recorded: URL" in the runtime log); they are opened only when opening is
+// switched on (the window does this), with the desktop opener `xdg-open`
+// started directly — no shell — with the address as its one argument.
 
 #include <memory>
 #include <string>

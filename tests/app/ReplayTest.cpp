@@ -286,6 +286,12 @@ TEST_F(Replay, TapAtThePointOfTheButtonClicksIt) {
   EXPECT_EQ(run("tap 10 10\nexpect root.clicks 1\n"), 0) << err.str();
 }
 
+// A bare release lets go where the pointer is: on the button a click, away from it none.
+TEST_F(Replay, ReleaseAloneLetsGoWhereThePointerIs) {
+  EXPECT_EQ(run("frames 1\npress root.btn\nrelease\nexpect root.clicks 1\n"), 0) << err.str();
+  EXPECT_EQ(run("press root.btn\nmove 10 10\nrelease\nexpect root.clicks 1\n"), 0) << err.str();
+}
+
 TEST_F(Replay, ClicksGoToWhateverIsUnderThePointer) {
   ASSERT_EQ(run("frames 1"), 0);
   auto cover = std::make_shared<display::Sprite>();

@@ -1,5 +1,6 @@
-// The corner button: where it sits, what a tap opens, the pause around an
-// open module, and the icon it takes (pictures only).
+// The corner button: where it sits, what a tap opens (the "appWall" page
+// first, else the store), the pause around an open module, the store logo it
+// shows and the icon that replaces it (pictures only).
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,19 @@
 #include <string>
 
 #include "modules/OpenButton.h"
+#include "modules/appstore/AppStoreLogo.h"
+#include "modules/appstore/GameList.h"
+#include "modules/appstore/InGameAppStore.h"
 #include "modules/h5/H5Page.h"
 #include "modules/h5/H5PageChannel.h"
 #include "modules/h5/H5PagesManager.h"
 #include "platform/display/Bitmap.h"
 #include "platform/events/MouseEvent.h"
 #include "platform/core/Error.h"
+#include "platform/utils/Scheduler.h"
 #include "shell/GameEvent.h"
+#include "shell/GameResourceManager.h"
+#include "shell/ui/UIBase.h"
 #include "tests/modules/PagesFixture.h"
 
 namespace {
@@ -26,6 +33,8 @@ using quillhaven::core::GameEvent;
 using quillhaven::core::GameInfo;
 using quillhaven::core::ShellHooks;
 using quillhaven::modules::OpenButton;
+using quillhaven::modules::appstore::AppStoreLogo;
+using quillhaven::modules::appstore::InGameAppStore;
 using quillhaven::modules::h5::H5PageChannel;
 using quillhaven::modules::h5::H5PagesManager;
 
@@ -42,11 +51,22 @@ class OpenButtonTest : public mossgate::testing::PagesFixture {
     PagesFixture::SetUp();
     quillhaven::core::installModules();
     writeFile("wall.html", page("Wall", {"#[cmd_close]"}));
+    // The shell's library, which the logo and the store window are drawn from.
+    quillhaven::core::GameResourceManager::reset();
+    quillhaven::core::GameResourceManager::setConfig({});
+    quillhaven::core::GameResourceManager::instance();
+    flash::utils::Scheduler::instance().runTurn();
+    config().storeStartDate = std::make_shared<flash::Date>(0);
   }
-  // The game manager's steps once the remote configuration is in.
-  std::shared_ptr<OpenButton> start(const std::string& list) {
+  void TearDown() override {
+    PagesFixture::TearDown();
+    quillhaven::core::GameResourceManager::reset();
+  }
+  // The game manager's steps once the remote configuration is in; `more` is
+  // more of that configuration (the store's address).
+  std::shared_ptr<OpenButton> start(const std::string& list, const std::string& more = "") {
     writeFile("list.json", list);
-    remoteLoaded("<html5 url=\"" + url("/list.json") + "\"/>");
+    remoteLoaded("<html5 url=\"" + url("/list.json") + "\"/>" + more);
     ShellHooks::requestPages(H5PageChannel::MORE_GAMES);
     ShellHooks::requestPages(H5PageChannel::APP_WALL);
     auto button = std::dynamic_pointer_cast<OpenButton>(ShellHooks::initOpenButton());
@@ -66,7 +86,7 @@ TEST_F(OpenButtonTest, ATapOpensTheAppWallAndPausesTheGameUntilItCloses) {
   auto button = start("{\"appWall\": {\"url\": \"" + url("/wall.html") + "\"}}");
   EXPECT_FALSE(button->parentRaw()) << "not shown before a module is ready";
   EXPECT_FALSE(ShellHooks::initOpenButton() != button) << "one button";
-  EXPECT_EQ(button->moduleList().size(), 1u) << "init twice builds the modules once";
+  EXPECT_EQ(button->moduleList().size(), 2u) << "init twice builds the modules once";
   ASSERT_TRUE(runUntil([&] { return button->parentRaw() != nullptr; }));
   player().runFrames(2);
   auto page = H5PagesManager::instance()->getChannelPage(H5PageChannel::APP_WALL);
@@ -82,6 +102,44 @@ TEST_F(OpenButtonTest, ATapOpensTheAppWallAndPausesTheGameUntilItCloses) {
   player().advance(400);
   EXPECT_EQ(button->alpha(), 1) << "faded back in";
   EXPECT_THROW(OpenButton(), flash::Error);
+}
+
+// With the page not ready the store opens, over the paused game; with both
+// ready the page wins.
+TEST_F(OpenButtonTest, TheStoreOpensWhenThePageIsNotReadyAndThePageWinsWhenItIs) {
+  writeFile("store.json", R"([{"name":"Lantern Lane","id":1},{"name":"Tide"}])");
+  const std::string store = "<appStore days=\"0\" url2=\"" + url("/store.json") + "\"/>";
+  {
+    auto button = start("{}", store);
+    EXPECT_TRUE(std::dynamic_pointer_cast<AppStoreLogo>(button->shownContent())) << "the logo by default";
+    ASSERT_TRUE(runUntil([&] { return button->parentRaw() != nullptr; }));
+    auto module = std::dynamic_pointer_cast<InGameAppStore>(button->moduleList()[1]);
+    ASSERT_TRUE(module && module->isReady());
+    tap(button);
+    EXPECT_TRUE(module->isOpen());
+    EXPECT_EQ(events, "pause ");
+    EXPECT_FALSE(button->visible());
+    EXPECT_FALSE(button->openModule()) << "one module open at a time";
+    player().advance(700);
+    auto close = module->window()->closeButton;
+    const auto r = close->getBounds(stage().get());
+    player().mouseDown(r.x + r.width / 2, r.y + r.height / 2);
+    player().mouseUp(r.x + r.width / 2, r.y + r.height / 2);
+    player().advance(300);
+    EXPECT_EQ(events, "pause ") << "the game waits for the window to close";
+    player().advance(300);
+    EXPECT_FALSE(module->isOpen());
+    EXPECT_EQ(events, "pause play ");
+    EXPECT_TRUE(button->visible());
+  }
+  quillhaven::core::resetModules();
+  events.clear();
+  auto button = start("{\"appWall\": {\"url\": \"" + url("/wall.html") + "\"}}", store);
+  auto module = std::dynamic_pointer_cast<InGameAppStore>(button->moduleList()[1]);
+  ASSERT_TRUE(runUntil([&] { return module->isReady() && button->moduleList()[0]->isReady(); }));
+  tap(button);
+  EXPECT_TRUE(button->moduleList()[0]->isOpen());
+  EXPECT_FALSE(module->isOpen());
 }
 
 TEST_F(OpenButtonTest, NothingReadyNothingOpens) {
@@ -119,7 +177,8 @@ TEST_F(OpenButtonTest, TheIconIsTakenOnlyWhenItIsAPicture) {
   writeFile("icon.html", "<html><body>not a picture</body></html>");
   writeFile("library.bin", readFile(std::filesystem::path(MOSSGATE_SOURCE_DIR) / "fuzz/corpus/library/demo-payload"));
   auto button = start("{}");
-  ASSERT_TRUE(runUntil([&] { return button->shownContent() != nullptr; })) << "the library's face, once it has loaded";
+  ASSERT_TRUE(runUntil([&] { return button->shownContent() != nullptr; }))
+      << "the store logo, once the library has loaded";
   const auto face = button->shownContent();
   for (const char* path : {"/icon.html", "/library.bin", "/missing.png"}) {
     SCOPED_TRACE(path);

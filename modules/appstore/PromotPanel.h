@@ -1,0 +1,56 @@
+#pragma once
+// The store window's promotion pictures, one at a time, changing every
+// 7000 ms (a 0.3 s fade out, then a 0.3 s fade in of the next) for as long
+// as the application runs when there are two or more. A tap on a picture
+// opens its game's store page (never the game's link) and sends
+// "AppStore2_ShowApp". A picture that fails to load leaves an empty turn.
+
+#include <memory>
+#include <vector>
+
+#include "modules/appstore/GameItemModel.h"
+#include "shell/ui/SpriteBase.h"
+
+namespace flash::display {
+class Loader;
+}
+namespace flash::events {
+class MouseEvent;
+}
+
+namespace quillhaven::modules::appstore {
+
+class PromotPanel : public core::SpriteBase {
+  FLASH_CLASS()
+ public:
+  static constexpr const char* TIMER_NAME = "_ShowNextImage";
+  static constexpr double INTERVAL_MS = 7000;
+  static constexpr double FADE_SECONDS = 0.3;
+
+  // Reads the data manager's promotions.
+  PromotPanel();
+  ~PromotPanel() override;
+
+  // The panel keeps its scale: the pictures are sized to it.
+  void relayout() override {}
+
+  // For tests and tools.
+  const std::vector<std::shared_ptr<flash::display::Loader>>& loaders() const { return imageLoaders; }
+  const std::shared_ptr<flash::display::Loader>& shownImage() const { return currentImage; }
+  int shownIndex() const { return imageIndex; }
+
+ private:
+  void build();
+  void showNextImage();
+  void onFadeOutComplete();
+  void onImageLoaded(flash::events::Event& e);
+  void onImageClick(flash::events::MouseEvent& e);
+  void openGame(const GameItemModel& game);
+
+  int imageIndex = 0;
+  std::vector<std::shared_ptr<flash::display::Loader>> imageLoaders;
+  std::shared_ptr<flash::display::Loader> currentImage;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quillhaven::modules::appstore

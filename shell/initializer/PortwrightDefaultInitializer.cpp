@@ -1,0 +1,236 @@
+#include "shell/initializer/PortwrightDefaultInitializer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modules/appstore/DataManager.h"
+#include "modules/appstore/StartPageGameItem.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/BitmapFilter.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Sprite.h"
+#include "platform/events/MouseEvent.h"
+#include "platform/tween/TweenLite.h"
+#include "shell/GameConfig.h"
+#include "shell/GameEvent.h"
+#include "shell/GameIO.h"
+#include "shell/GameInfo.h"
+#include "shell/GameResourceManager.h"
+#include "shell/GameResourceName.h"
+#include "shell/GameUtils.h"
+#include "shell/ShellWiring.h"
+#include "shell/ui/UIBase.h"
+
+namespace quillhaven::core::initializer {
+
+using flash::Value;
+using flash::display::Shape;
+using flash::display::Sprite;
+using flash::events::Listener;
+using flash::events::MouseEvent;
+using flash::tween::TweenLite;
+using modules::appstore::DataManager;
+using modules::appstore::GameItemPtr;
+using modules::appstore::StartPageGameItem;
+
+namespace {
+// Fewer cached entries than this show no games.
+constexpr size_t kMinCached = 4;
+// Fewer readable games than this show no games.
+constexpr size_t kMinGames = 2;
+// Each step of the ring's arc, as a share of the circle.
+constexpr double kArcStep = 0.002;
+// The play button's drawing is this many times as wide as it is high.
+constexpr double kPlayButtonAspect = 2.6544444444444446;
+}  // namespace
+
+flash::ClassInfo& PortwrightDefaultInitializer::classInfo() {
+  static flash::ClassInfo ci =
+      flash::ClassBuilder<PortwrightDefaultInitializer>("com.quillhaven.core.initializer::PortwrightDefaultInitializer",
+                                                        &SpriteBase::classInfo())
+          .prop("progress", &PortwrightDefaultInitializer::progress, &PortwrightDefaultInitializer::setProgress)
+          .method("setGameIsReady", &PortwrightDefaultInitializer::setGameIsReady)
+          .build();
+  return ci;
+}
+
+PortwrightDefaultInitializer::PortwrightDefaultInitializer() { init(); }
+
+PortwrightDefaultInitializer::~PortwrightDefaultInitializer() = default;
+
+void PortwrightDefaultInitializer::init() {
+  setName("defaultInitializer");
+  const int sw = static_cast<int>(GameInfo::screenWidth());
+  const int sh = static_cast<int>(GameInfo::screenHeight());
+  iconSize = static_cast<int>(std::min(sw, sh) * 0.3);
+
+  auto shape = std::make_shared<Shape>();
+  shape->graphics().beginGradientFill("radial", {0x444444, 0x222222}, {1, 1}, {0, 255},
+                                      flash::geom::Matrix::translation(sw * 0.5, sh * 0.5 - iconSize));
+  shape->graphics().drawRect(0, 0, std::max(sw, sh), std::min(sw, sh));
+  shape->graphics().endFill();
+  if (sw < sh) {
+    shape->setRotation(90);
+    shape->setX(shape->x() + shape->width());
+    auto turned = std::make_shared<Sprite>();
+    turned->addChild(shape);
+    background = std::make_shared<UIBase>(turned);
+  } else {
+    background = std::make_shared<UIBase>(shape);
+  }
+  addChild(background);
+
+  iconHolder = std::make_shared<SpriteBase>();
+  auto icon = std::make_shared<flash::display::Bitmap>(GameConfig::instance().iconBitmap,
+                                                       flash::display::PixelSnapping::AUTO, true);
+  icon->setHeight(iconSize * 1.1);
+  icon->setWidth(iconSize * 1.1);
+  icon->setX(-icon->width() * 0.5);
+  icon->setY(-icon->width() * 0.5);
+  iconHolder->addChild(icon);
+
+  auto mask = std::make_shared<Shape>();
+  mask->graphics().beginFill(0xFF0000, 1);
+  mask->graphics().drawCircle(0, 0, iconSize * 0.5);
+  mask->graphics().endFill();
+  icon->setMask(mask);
+  iconHolder->addChild(mask);
+
+  iconBorder = std::make_shared<Shape>();
+  iconBorder->graphics().lineStyle(5, 0xDADADA, 1);
+  iconBorder->graphics().drawCircle(0, 0, iconSize * 0.5);
+  iconBorder->setFilters({std::make_shared<flash::filters::BlurFilter>(2, 2, 2)});
+  iconHolder->addChild(iconBorder);
+
+  iconHolder->setScreenX(sw * 0.5);
+  iconHolder->setScreenY(sh * 0.5 - iconSize * 0.5);
+  iconHolder->setScreenHeight(iconSize);
+  iconHolder->setScreenWidth(iconSize);
+  iconHolder->SpriteBase::relayout();
+  addChild(iconHolder);
+
+  setProgress(0);
+  loadGameList();
+}
+
+std::shared_ptr<PortwrightDefaultInitializer> PortwrightDefaultInitializer::create() {
+  auto screen = std::make_shared<PortwrightDefaultInitializer>();
+  // The ring fills on its own while the game gets ready: to 90 % in 8 s, then
+  // on to the full circle over the next 10 s.
+  TweenLite::to(screen, 8, Value::object({{"progress", Value(0.9)}}));
+  TweenLite::to(screen, 10, Value::object({{"progress", Value(1)}, {"delay", Value(8)}, {"overwrite", Value(false)}}));
+  return screen;
+}
+
+void PortwrightDefaultInitializer::relayout() {
+  setScreenY(0);
+  setScreenX(0);
+  background->setScreenHeight(GameInfo::screenHeight());
+  background->setScreenWidth(GameInfo::screenWidth());
+}
+
+void PortwrightDefaultInitializer::setProgress(double value) {
+  auto& g = iconBorder->graphics();
+  g.lineStyle(7, 0xFF9900, 1);
+  const double r = iconSize * 0.5;
+  if (value == 0) {
+    g.moveTo(0, -r);
+  } else if (value >= _progress) {
+    for (double p = _progress; p <= value; p += kArcStep) {
+      const double theta = 2 * M_PI * p - M_PI / 2;
+      g.lineTo(std::cos(theta) * r, std::sin(theta) * r);
+    }
+  }
+  _progress = value;
+}
+
+void PortwrightDefaultInitializer::loadGameList() {
+  const Value data = GameIO::load(DataManager::CACHE_KEY, false);
+  if (!data.isArray() || data.length() < kMinCached) return;
+  std::vector<GameItemPtr> games;
+  for (size_t i = 0; i < data.length(); ++i)
+    if (GameItemPtr game = DataManager::parseGameItem(data.at(i))) games.push_back(std::move(game));
+  if (games.size() >= kMinGames) buildGameList(games);
+}
+
+void PortwrightDefaultInitializer::buildGameList(const std::vector<GameItemPtr>& games) {
+  const bool landscape = GameConfig::instance().aspectRatio == "landscape";
+  const double density = GameInfo::densityScale;
+  const double gap = density * (landscape ? 10 : 8);
+  const int tileSize = static_cast<int>(GameInfo::screenWidth() * (landscape ? 0.6 / 5 : 0.7 / 3));
+  const size_t count = std::min(games.size(), size_t{landscape ? 5u : 6u});
+
+  const int top = static_cast<int>(GameInfo::screenHeight() * 0.5 - iconHolder->screenHeight() * 0.5 -
+                                   (landscape ? 50 : 30) * density);
+  TweenLite::to(iconHolder, 1, Value::object({{"y", Value(GameUtils::screenToStageY(top))}}));
+
+  gameList = std::make_shared<Sprite>();
+  gameList->setName("gameList");
+  double right = 0, bottom = 0;
+  for (size_t i = 0; i < count; ++i) {
+    auto tile = std::make_shared<StartPageGameItem>();
+    tile->setData(games[i]);
+    tile->setScreenWidth(tileSize);
+    tile->setScreenHeight(tileSize);
+    double x, y;
+    if (landscape) {
+      x = i * (tile->width() + GameUtils::screenToStageWidth(gap));
+      y = 0;
+    } else {
+      const size_t column = i % 3, row = i / 3;
+      x = column * (tile->width() + GameUtils::screenToStageWidth(gap));
+      y = row * (tile->height() + GameUtils::screenToStageHeight(gap + density * 6));
+    }
+    tile->setX(x);
+    tile->setY(y);
+    right = static_cast<int>(x + tile->width());
+    bottom = static_cast<int>(y + tile->height());
+    gameList->addChild(tile);
+  }
+  gameList->setY(GameInfo::designHeight * 0.5 - GameUtils::screenToStageHeight((landscape ? 30 : 10) * density));
+  gameList->setX(GameInfo::designWidth * 0.5 - right * 0.5);
+  addChild(gameList);
+
+  auto& resources = GameResourceManager::instance();
+  playButton = std::make_shared<UIBase>(resources.isLoaded() ? resources.getResource(GameResourceName::APP_STORE_PLAY)
+                                                             : nullptr);
+  playButton->setName("playButton");
+  playButton->addEventListener(MouseEvent::CLICK, Listener(this, &PortwrightDefaultInitializer::onPlayClick));
+  playButton->setVisible(false);
+  playButton->setScreenHeight(density * 80 * GameInfo::uiScale);
+  playButton->setScreenWidth(playButton->screenHeight() * kPlayButtonAspect);
+  playButton->setY(bottom + gameList->y() + GameUtils::screenToStageHeight(density * 30));
+  if (GameInfo::designHeight < playButton->y() + playButton->height())
+    playButton->setY(GameInfo::designHeight - playButton->height() - GameUtils::screenToStageHeight(density * 10));
+  playButton->setScreenX(GameInfo::screenWidth() * 0.5 - playButton->screenWidth() * 0.5);
+  addChild(playButton);
+  invalidate();
+}
+
+void PortwrightDefaultInitializer::setGameIsReady() {
+  if (playButton) {
+    playButton->setVisible(true);
+    playButton->setAlpha(0);
+    TweenLite::to(playButton, 1, Value::object({{"alpha", Value(1)}}));
+    TweenLite::to(std::static_pointer_cast<flash::ScriptObject>(shared_from_this()), 1,
+                  Value::object({{"progress", Value(1)}}));
+  } else {
+    leave();
+  }
+}
+
+void PortwrightDefaultInitializer::onPlayClick(MouseEvent&) { leave(); }
+
+void PortwrightDefaultInitializer::leave() {
+  auto self = shared_from_this();
+  if (auto p = parent()) p->removeChild(std::static_pointer_cast<flash::display::DisplayObject>(self));
+  dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PLAY, false, false));
+}
+
+void installDefaultInitializer() {
+  ShellHooks::createDefaultInitializer = []() -> std::shared_ptr<IGameInitializer> {
+    return PortwrightDefaultInitializer::create();
+  };
+}
+
+}  // namespace quillhaven::core::initializer

@@ -1,0 +1,191 @@
+// The store in the program, headless, against the fixture store on a dev
+// server: the open button shows the store logo and opens the store over the
+// paused game (the game goes on when it closes), the list scrolls by a slow
+// drag and a fling, a tap on a row opens the game's page, the logo and the
+// promotions turn; the game's open-store command opens it too. On the next
+// run the start screen (asked for by a start delay) shows the games cached
+// by the first one and leaves through its play button. Screenshots at two
+// device profiles.
+//
+// MOSSGATE_STORE_SHOTS=DIR keeps the screenshots in DIR.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/DevServerFixture.h"
+#include "tools/configrec/ConfigRec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The printed value of `path` in a replay's output ("PATH = VALUE").
+double printed(const std::string& out, const std::string& path, size_t from = 0) {
+  const size_t at = out.find(path + " = ", from);
+  if (at == std::string::npos) return std::nan("");
+  return std::stod(out.substr(at + path.size() + 3));
+}
+
+// A replay of these lines.
+std::string lines(std::initializer_list<std::string> l) {
+  std::string out;
+  for (const auto& line : l) out += line + "\n";
+  return out;
+}
+
+const std::string kWindow = "stage.uiContainer.appStoreWindow";
+const std::string kList = kWindow + ".scrollPanel.container.listContent";
+const std::string kScreen = "stage.uiContainer.defaultInitializer";
+const std::string kButton = "stage.uiContainer.openButton";
+
+class StoreProgram : public mossgate::testing::DevServerFixture, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    DevServerFixture::SetUp();
+    // The fixture's documents, their addresses on this server.
+    const fs::path remote = fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/remote";
+    std::string here = server->url("/");
+    here.pop_back();
+    for (const auto& entry : fs::recursive_directory_iterator(remote)) {
+      if (!entry.is_regular_file()) continue;
+      std::string body = readAll(entry.path());
+      const auto ext = entry.path().extension();
+      if (ext == ".json" || ext == ".xml")
+        for (size_t at = body.find("http://127.0.0.1:8765"); at != std::string::npos;
+             at = body.find("http://127.0.0.1:8765", at + 1))
+          body.replace(at, 21, here);
+      writeFile(fs::relative(entry.path(), remote).string(), body);
+    }
+    // Four more games, so that the list is longer than a line and the window
+    // on every profile.
+    auto store = nlohmann::ordered_json::parse(readAll(root / "store/games.json"));
+    for (int i = 1; i <= 4; ++i) {
+      auto game = store["games"][i];
+      game["name"] = game["name"].get<std::string>() + " II";
+      game["id"] = "20000000" + std::to_string(i);
+      store["games"].push_back(game);
+    }
+    writeFile("store/games.json", store.dump());
+    work = root / "work";
+    fs::create_directories(work);
+    // The game's own record with a start delay.
+    auto source = nlohmann::ordered_json::parse(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
+    source["startDelay"] = 3000;
+    source["icon"] = {{"file", (fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/app-icon.png").string()}};
+    const auto appId =
+        mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
+    const auto record = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, work), appId);
+    std::ofstream(work / "record.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+    const char* keep = std::getenv("MOSSGATE_STORE_SHOTS");
+    shots = keep ? fs::path(keep) : work;
+    fs::create_directories(shots);
+  }
+
+  // Runs `replay` in the program; returns its output.
+  std::string run(const std::string& name, const std::string& replay) {
+    std::ofstream(work / (name + ".replay")) << replay;
+    const fs::path out = work / (name + ".out"), err = work / (name + ".err");
+    const std::string command = std::string("'") + MOSSGATE_BINARY + "' --headless --device " + GetParam() +
+                                " --replay '" + (work / (name + ".replay")).string() + "' --data-dir '" +
+                                (work / "data").string() + "' --config-record '" + (work / "record.bin").string() +
+                                "' --remote-config '" + server->url("/config/game_en.xml") + "' >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    lastErr = readAll(err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(out) << lastErr;
+    return readAll(out);
+  }
+  std::string shot(const std::string& what) const {
+    return "shot " + (shots / (what + "-" + GetParam() + ".png")).string() + " screen";
+  }
+
+  fs::path work, shots;
+  std::string lastErr;  // the last run's stderr: the runtime's log
+};
+
+TEST_P(StoreProgram, TheStoreScrollsAndOpensAndTheNextStartShowsItsGames) {
+  // First run: no cache yet, so the start screen leaves once the game is
+  // ready; the store data comes after the remote configuration, and with it
+  // the open button (the page list's address does not answer, so the store
+  // is the module it opens).
+  const std::string W = kWindow, L = kList, P = kWindow + ".scrollPanel";
+  const std::string first = run(
+      "first",
+      lines({"until " + kScreen + " undefined 10000", "until " + kButton + ".visible true 10000", "wait 1500",
+             shot("button"), "print " + kButton + ".appStoreLogo.shownIndex", "wait 7000",
+             "print " + kButton + ".appStoreLogo.shownIndex", "expect SoundMixer.soundTransform.volume 1",
+             "click " + kButton, "expect " + kButton + ".visible false", "expect SoundMixer.soundTransform.volume 0",
+             "until " + W + ".closeButton.visible true 3000", "wait 1500", shot("store"),
+             "print " + W + ".promotPanel.shownIndex", "print " + P + ".container.y", "click " + L + ".game0",
+             // A slow drag (from the panel's centre up to the first row's,
+             // held past a sample): the list follows and stays.
+             "press " + P, "move " + L + ".game0", "wait 600", "release", "print " + P + ".position", "wait 600",
+             "print " + P + ".container.y",
+             // A quick one flies on to the end.
+             "drag " + P + " " + W + ".title", "print " + P + ".position", "wait 800", "print " + P + ".container.y",
+             "print " + P + ".maxPosition", shot("store-scrolled"), "wait 6000",
+             "print " + W + ".promotPanel.shownIndex",
+             // Closing: the game goes on once the window has gone.
+             "click " + W + ".closeButton", "wait 300", "expect SoundMixer.soundTransform.volume 0", "wait 400",
+             "expect SoundMixer.soundTransform.volume 1", "expect " + W + ".visible false",
+             "expect " + kButton + ".visible true",
+             // The game's open-store command opens it too.
+             "command PLUMWICK_OPEN_APP_STORE", "until " + W + ".closeButton.visible true 3000",
+             "expect SoundMixer.soundTransform.volume 0", "click " + W + ".closeButton", "wait 700",
+             "expect SoundMixer.soundTransform.volume 1"}));
+  const auto values = [&](const std::string& path) {
+    std::vector<double> v;
+    for (size_t at = first.find(path + " = "); at != std::string::npos; at = first.find(path + " = ", at + 1))
+      v.push_back(printed(first, path, at));
+    return v;
+  };
+  // The logo and the promotions turn every 7000 ms.
+  EXPECT_EQ(values(kButton + ".appStoreLogo.shownIndex"), (std::vector<double>{0, 1}));
+  EXPECT_EQ(values(W + ".promotPanel.shownIndex"), (std::vector<double>{0, 1}));
+  const auto position = values(P + ".position"), y = values(P + ".container.y");
+  ASSERT_EQ(position.size(), 2u);
+  ASSERT_EQ(y.size(), 3u);
+  const double max = printed(first, P + ".maxPosition");
+  EXPECT_EQ(y[0], 0) << "the list opens at its start";
+  EXPECT_GT(position[0], 0) << "a slow drag moves the list";
+  EXPECT_LT(position[0], max);
+  EXPECT_EQ(y[1], -position[0]) << "and it stays where it was let go";
+  EXPECT_GT(position[1], max) << "a fling flies past the end";
+  EXPECT_EQ(y[2], -max) << "and settles there";
+  // The tap on the first row opened its store page.
+  EXPECT_NE(lastErr.find(std::string("mossgate: link recorded: https://apps.apple.com/app/id1000000011")),
+            std::string::npos)
+      << lastErr;
+  const std::string analytics = readAll(work / "data" / "analytics.jsonl");
+  EXPECT_NE(analytics.find("/AppStore2_Open/"), std::string::npos);
+  EXPECT_NE(analytics.find("/AppStore2_ShowApp/"), std::string::npos);
+  EXPECT_NE(analytics.find("name=Lantern Lane"), std::string::npos);
+  EXPECT_NE(analytics.find("/AppStore2_Close/"), std::string::npos);
+
+  // Second run: the start screen shows the cached games and waits for its play button.
+  const std::string second =
+      run("second", lines({"frames 2", "print " + kScreen + ".gameList.numChildren", "wait 2000", shot("start"),
+                           "until " + kScreen + ".playButton.visible true 10000", "wait 1200", shot("start-ready"),
+                           "click " + kScreen + ".playButton", "expect " + kScreen + " undefined"}));
+  EXPECT_EQ(printed(second, kScreen + ".gameList.numChildren"), 5);
+  EXPECT_TRUE(fs::exists(shots / (std::string("start-") + GetParam() + ".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, StoreProgram, ::testing::Values("iphone5", "ipad"));
+
+}  // namespace

@@ -1,0 +1,505 @@
+// The store's views on the fixture store (eight games, two promotions,
+// icons served over HTTP): the start-page tiles, the rows, the promotion
+// panel, the window and the module around it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/ModuleEvent.h"
+#include "modules/appstore/AppStoreLogo.h"
+#include "modules/appstore/GameItem.h"
+#include "modules/appstore/GameList.h"
+#include "modules/appstore/InGameAppStore.h"
+#include "modules/appstore/PromotPanel.h"
+#include "modules/appstore/StartPageGameItem.h"
+#include "platform/core/Json.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Loader.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
+#include "platform/tween/TweenLite.h"
+#include "shell/GameUtils.h"
+#include "shell/ui/ScrollPanel.h"
+#include "shell/ui/UIBase.h"
+#include "tests/modules/StoreFixture.h"
+
+using flash::display::Bitmap;
+using flash::runtime::Player;
+using quillhaven::core::GameInfo;
+using quillhaven::core::GameUtils;
+using quillhaven::core::ScrollPanel;
+using quillhaven::core::TimerUtil;
+using quillhaven::modules::ModuleEvent;
+using quillhaven::modules::appstore::AppStoreLogo;
+using quillhaven::modules::appstore::DataManager;
+using quillhaven::modules::appstore::GameItem;
+using quillhaven::modules::appstore::GameItemModel;
+using quillhaven::modules::appstore::GameItemPtr;
+using quillhaven::modules::appstore::GameList;
+using quillhaven::modules::appstore::InGameAppStore;
+using quillhaven::modules::appstore::PromotPanel;
+using quillhaven::modules::appstore::StartPageGameItem;
+using quillhaven::modules::appstore::UIData;
+
+namespace {
+
+const std::string kStorePage = GameUtils::appStorePagePrefix;
+
+GameItemPtr gameWith(const std::string& json) { return DataManager::parseGameItem(flash::json::parse(json)); }
+
+std::shared_ptr<flash::display::Stage> stage() { return Player::instance().stage(); }
+
+class StoreViews : public mossgate::testing::StoreFixture {
+ protected:
+  // A press at a stage point, released `ms` later at the same point.
+  static void tap(double x, double y, double ms) {
+    Player::instance().mouseDown(x, y);
+    wait(ms);
+    Player::instance().mouseUp(x, y);
+  }
+  static std::vector<std::string> links() { return flash::net::navigatedURLs(); }
+};
+
+// ---- start-page tiles ----
+
+TEST_F(StoreViews, ATileOpensItsGameOnlyOnAPressShorterThan200Ms) {
+  struct Case {
+    double ms;
+    bool opens;
+  };
+  for (const Case c : {Case{0, true}, Case{150, true}, Case{199, true}, Case{200, false}, Case{250, false}}) {
+    SCOPED_TRACE(c.ms);
+    flash::net::clearNavigatedURLs();
+    sent.clear();
+    auto tile = std::make_shared<StartPageGameItem>();
+    tile->setData(gameWith(R"({"name":"Tide Clock","id":1000000012})"));
+    tile->setWidth(80);
+    tile->setHeight(80);
+    stage()->addChild(tile);
+    wait(40);
+    tap(40, 40, c.ms);
+    EXPECT_EQ(links(), c.opens ? std::vector<std::string>{kStorePage + "1000000012"} : std::vector<std::string>{});
+    EXPECT_EQ(sent, c.opens ? std::vector<std::string>{"AppStore_ShowApp Tide Clock 1000000012"}
+                            : std::vector<std::string>{});
+    EXPECT_FALSE(tile->highlightShape()->visible());
+    stage()->removeChild(tile);
+  }
+}
+
+TEST_F(StoreViews, ATileOpensItsLinkBeforeItsStorePageAndNothingWithoutAPress) {
+  auto tile = std::make_shared<StartPageGameItem>();
+  tile->setData(gameWith(R"({"name":"Moonlit Attic","id":"15","url":"https://games.quillhaven.example/moon"})"));
+  tile->setWidth(80);
+  tile->setHeight(80);
+  stage()->addChild(tile);
+  wait(40);
+  // A release without a press before it.
+  Player::instance().mouseUp(40, 40);
+  EXPECT_TRUE(links().empty());
+  Player::instance().mouseDown(40, 40);
+  EXPECT_TRUE(tile->highlightShape()->visible());
+  Player::instance().mouseUp(40, 40);
+  EXPECT_EQ(links(), std::vector<std::string>{"https://games.quillhaven.example/moon"});
+}
+
+TEST_F(StoreViews, ATileShowsItsDownloadedIconOrKeepsTheDefault) {
+  struct Case {
+    const char* icon;
+    bool shown;
+  };
+  for (const Case c : {Case{"/store/icons/tide.png", true}, Case{"/store/icons/broken.png", false},
+                       Case{"/store/icons/missing.png", false}}) {
+    SCOPED_TRACE(c.icon);
+    auto tile = std::make_shared<StartPageGameItem>();
+    auto game = gameWith(R"({"name":"X","id":"1"})");
+    game->icon = server->url(c.icon);
+    tile->setData(game);
+    tile->setData(game);  // the same game again loads nothing more
+    tile->setWidth(64);
+    tile->setHeight(64);
+    stage()->addChild(tile);
+    runUntil([&] { return !tile->iconLoader()->loading(); }, 5000);
+    wait(100);
+    EXPECT_EQ(requestsFor(c.icon), 1);
+    EXPECT_EQ(tile->iconLoader()->content() != nullptr, c.shown);
+    EXPECT_EQ(tile->iconLoader()->visible(), c.shown);
+    EXPECT_EQ(tile->defaultIconBitmap()->parent() != nullptr, !c.shown);
+    if (c.shown) {
+      EXPECT_DOUBLE_EQ(tile->iconLoader()->width(), 64);
+    }
+    // A tile is tapped the same with either icon.
+    flash::net::clearNavigatedURLs();
+    tap(32, 32, 10);
+    EXPECT_EQ(links().size(), 1u);
+    stage()->removeChild(tile);
+  }
+}
+
+// ---- the rows of the store window ----
+
+class StoreRows : public StoreViews {
+ protected:
+  void SetUp() override {
+    StoreViews::SetUp();
+    UIData::prepare();
+  }
+  std::shared_ptr<GameItem> row(const std::string& json) {
+    auto r = std::make_shared<GameItem>();
+    r->setData(gameWith(json));
+    return r;
+  }
+};
+
+TEST_F(StoreRows, TheBadgeFollowsThePrice) {
+  struct Case {
+    const char* game;
+    bool sale;
+  };
+  for (const Case c :
+       {Case{R"({"name":"a"})", false}, Case{R"({"price":null})", false}, Case{R"({"price":0})", false},
+        Case{R"({"price":"abc"})", false}, Case{R"({"price":0.99})", true}, Case{R"({"price":"1.5"})", true}}) {
+    SCOPED_TRACE(c.game);
+    EXPECT_EQ(row(c.game)->showsSaleBadge(), c.sale);
+  }
+  // The two badges are different pictures: the card of a sale row differs.
+  auto free = row(R"({"name":"Same"})"), sale = row(R"({"name":"Same","price":2})");
+  ASSERT_TRUE(free->card()->bitmapData());
+  EXPECT_NE(free->card()->bitmapData()->getPixel32(56 * 3 + 20, 32 * 3 + 20),
+            sale->card()->bitmapData()->getPixel32(56 * 3 + 20, 32 * 3 + 20));
+}
+
+TEST_F(StoreRows, TheSameGameAgainDoesNotRedraw) {
+  auto r = row(R"({"name":"A"})");
+  EXPECT_EQ(r->renderCount(), 1);
+  r->setData(r->data());
+  EXPECT_EQ(r->renderCount(), 1);
+  r->setData(gameWith(R"({"name":"A"})"));
+  EXPECT_EQ(r->renderCount(), 2);
+  EXPECT_EQ(r->card()->bitmapData()->width(), 360);
+  EXPECT_EQ(r->card()->bitmapData()->height(), 162);
+}
+
+TEST_F(StoreRows, TheIconIsFetchedWhenTheRowFirstReachesTheStage) {
+  auto r = row(R"({"name":"Lantern Lane","id":"11"})");
+  auto game = std::make_shared<GameItemModel>(*r->data());
+  game->icon = server->url("/store/icons/lantern.png");
+  r->setData(game);
+  wait(100);
+  EXPECT_EQ(requestsFor("/store/icons/lantern.png"), 0);
+  const int before = r->renderCount();
+  stage()->addChild(r);
+  ASSERT_TRUE(runUntil([&] { return r->renderCount() > before; }, 5000));
+  EXPECT_TRUE(r->iconLoader()->content());
+  EXPECT_FALSE(r->iconLoader()->visible());  // drawn into the card, not shown at its own size
+  stage()->removeChild(r);
+  stage()->addChild(r);
+  wait(100);
+  EXPECT_EQ(requestsFor("/store/icons/lantern.png"), 1);
+}
+
+TEST_F(StoreRows, ARowOpensItsLinkOnATapAndNothingAfterADrag) {
+  // Rows in a panel that can scroll: three rows of 100 units in 150.
+  auto list = std::make_shared<flash::display::Sprite>();
+  const char* games[] = {R"({"name":"A","id":"1","url":"https://a.example/"})", R"({"name":"B","id":"2"})",
+                         R"({"name":"C","id":"3"})"};
+  for (int i = 0; i < 3; ++i) {
+    auto r = row(games[i]);
+    r->setWidth(200);
+    r->setHeight(100);
+    r->setY(i * 100);
+    r->relayout();
+    list->addChild(r);
+  }
+  auto panel = std::make_shared<ScrollPanel>();
+  panel->setWidth(200);
+  panel->setHeight(150);
+  panel->setContent(list);
+  stage()->addChild(panel);
+  wait(500);
+
+  tap(50, 50, 100);
+  EXPECT_EQ(links(), std::vector<std::string>{"https://a.example/"});
+  EXPECT_EQ(sent, std::vector<std::string>{"AppStore2_ShowApp A 1"});
+
+  // A quick flick up that starts and ends on the second row: the list moves, nothing opens.
+  flash::net::clearNavigatedURLs();
+  Player::instance().mouseDown(50, 140);
+  wait(30);
+  Player::instance().mouseMove(50, 110);
+  Player::instance().mouseUp(50, 110);
+  EXPECT_TRUE(links().empty());
+  wait(500);
+  EXPECT_GT(panel->position(), 0);
+
+  // The next short tap opens again: the list is at its end, the third row under the pointer.
+  EXPECT_EQ(panel->scrollContainer()->y(), -150);
+  tap(50, 60, 50);
+  EXPECT_EQ(links(), std::vector<std::string>{kStorePage + "3"});
+}
+
+// Only http and https addresses leave the game; anything else opens nothing.
+TEST_F(StoreRows, ALinkThatIsNotHttpOpensNothing) {
+  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "itms-apps://x"}) {
+    SCOPED_TRACE(url);
+    flash::net::clearNavigatedURLs();
+    auto r = row(std::string(R"({"name":"A","id":"1","url":")") + url + "\"}");
+    r->setWidth(200);
+    r->setHeight(100);
+    stage()->addChild(r);
+    wait(100);
+    sent.clear();
+    tap(50, 50, 50);
+    EXPECT_EQ(sent, std::vector<std::string>{"AppStore2_ShowApp A 1"});  // the row was tapped
+    EXPECT_TRUE(links().empty());
+    stage()->removeChild(r);
+  }
+}
+
+// ---- the promotion panel ----
+
+class StorePromotions : public StoreViews {
+ protected:
+  void SetUp() override {
+    StoreViews::SetUp();
+    UIData::prepare();
+  }
+  void serveWithPromotions(int n) {
+    std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
+    for (int i = 0; i < n; ++i)
+      doc += std::string(i ? "," : "") + R"({"image":")" + server->url("/store/promo/tides.png") +
+             R"(","game":{"name":"P)" + std::to_string(i) + R"(","id":")" + std::to_string(100 + i) +
+             R"(","url":"https://promo.example/"}})";
+    server->reply("/promo.json", doc + "]}", "application/json");
+    ASSERT_TRUE(loadStore("/promo.json"));
+  }
+};
+
+TEST_F(StorePromotions, OnePromotionFadesInAndStays) {
+  serveWithPromotions(1);
+  auto panel = std::make_shared<PromotPanel>();
+  stage()->addChild(panel);
+  EXPECT_FALSE(TimerUtil::has(PromotPanel::TIMER_NAME));
+  ASSERT_TRUE(runUntil([&] { return panel->loaders()[0]->content() != nullptr; }, 5000));
+  wait(400);
+  EXPECT_EQ(panel->shownImage(), panel->loaders()[0]);
+  EXPECT_DOUBLE_EQ(panel->shownImage()->alpha(), 1);
+  wait(20000);
+  EXPECT_EQ(panel->shownImage(), panel->loaders()[0]);
+  // The picture is sized to the panel.
+  auto picture = panel->loaders()[0]->content();
+  EXPECT_NEAR(picture->width(), panel->width(), 0.01);
+  // A tap opens the promoted game's store page, never its link.
+  Player::instance().mouseDown(10, 10);
+  Player::instance().mouseUp(10, 10);
+  EXPECT_EQ(links(), std::vector<std::string>{kStorePage + "100"});
+  EXPECT_EQ(sent.back(), "AppStore2_ShowApp P0 100");
+}
+
+TEST_F(StorePromotions, ThreePromotionsRotateEvery7000Ms) {
+  serveWithPromotions(3);
+  auto panel = std::make_shared<PromotPanel>();
+  stage()->addChild(panel);
+  EXPECT_TRUE(TimerUtil::has(PromotPanel::TIMER_NAME));
+  std::vector<int> shown;
+  for (int turn = 0; turn < 5; ++turn) {
+    wait(turn == 0 ? 1000 : 7000);
+    ASSERT_TRUE(panel->shownImage());
+    shown.push_back(panel->shownIndex());
+    EXPECT_DOUBLE_EQ(panel->shownImage()->alpha(), 1);
+    EXPECT_EQ(panel->numChildren(), 1);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1}));
+  // Half-way through a change the old picture is fading out.
+  wait(6050);
+  const auto before = panel->shownImage();
+  wait(100);
+  EXPECT_EQ(panel->shownImage(), before);
+  EXPECT_LT(before->alpha(), 1);
+}
+
+// ---- the store logo ----
+
+TEST_F(StoreViews, TheLogoWaitsForTheDataThenRotatesTheFirstThreeIcons) {
+  auto logo = std::make_shared<AppStoreLogo>();
+  stage()->addChild(logo);
+  auto card = std::dynamic_pointer_cast<flash::display::DisplayObjectContainer>(logo->card());
+  ASSERT_TRUE(card);
+  const int bare = card->numChildren();
+  EXPECT_TRUE(logo->loaders().empty());
+  EXPECT_FALSE(TimerUtil::has(AppStoreLogo::TIMER_NAME));
+
+  ASSERT_TRUE(loadStore());  // eight games
+  ASSERT_EQ(logo->loaders().size(), 3u);
+  runUntil([&] { return !logo->loaders()[2]->loading(); }, 5000);
+  for (const char* icon : {"lantern", "tide", "lighthouse"})
+    EXPECT_EQ(requestsFor(std::string("/store/icons/") + icon + ".png"), 1) << icon;
+  EXPECT_EQ(requestsFor("/store/icons/vault.png"), 0);
+
+  // Each icon is fitted 2 units inside the frame, above the card's first child.
+  auto frame = card->getChildByName("iconBorder_mc");
+  ASSERT_TRUE(frame);
+  auto first = logo->loaders()[0];
+  EXPECT_DOUBLE_EQ(first->x(), frame->x() + 2);
+  EXPECT_NEAR(first->width(), frame->width() - 4, 1e-9);
+  EXPECT_EQ(card->getChildIndex(logo->shownIcon()), 1);
+  EXPECT_EQ(card->numChildren(), bare + 1);
+
+  std::vector<int> shown;
+  const double start = Player::instance().now();
+  for (int turn = 0; turn < 5; ++turn) {
+    Player::instance().advance(start + 1000 + turn * 7000 - Player::instance().now());
+    shown.push_back(logo->shownIndex());
+    EXPECT_DOUBLE_EQ(logo->shownIcon()->alpha(), 1);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1}));
+}
+
+// ---- sizes, the window and the module ----
+
+TEST_F(StoreViews, RowSizesFollowTheScreen) {
+  UIData::prepare();
+  EXPECT_EQ(UIData::itemWidth, 340);
+  EXPECT_EQ(UIData::itemHeight, 153);
+  useScreen(640, 1136, "portrait", 2);
+  UIData::prepare();
+  EXPECT_EQ(UIData::itemWidth, 240);
+  EXPECT_EQ(UIData::itemHeight, 108);
+  EXPECT_TRUE(UIData::defaultIcon);
+  EXPECT_TRUE(UIData::freeBadge);
+  EXPECT_TRUE(UIData::saleBadge);
+}
+
+TEST_F(StoreViews, SevenGamesFillFourLinesOfTwo) {
+  std::string doc = "[";
+  for (int i = 0; i < 7; ++i) doc += std::string(i ? "," : "") + R"({"name":"G)" + std::to_string(i) + R"("})";
+  server->reply("/seven.json", doc + "]", "application/json");
+  ASSERT_TRUE(loadStore("/seven.json"));
+  UIData::prepare();
+  auto window = std::make_shared<GameList>();
+  ASSERT_EQ(window->list()->numChildren(), 7);
+  const double gap = 5 * GameInfo::densityScale;
+  const double stepX = GameUtils::screenToStageWidth(UIData::itemWidth + gap);
+  const double stepY = GameUtils::screenToStageHeight(UIData::itemHeight + gap);
+  for (int i = 0; i < 7; ++i) {
+    auto r = window->list()->getChildAt(i);
+    EXPECT_DOUBLE_EQ(r->x(), (i % 2) * stepX) << i;
+    EXPECT_DOUBLE_EQ(r->y(), (i / 2) * stepY) << i;
+  }
+  EXPECT_FALSE(window->promotions());
+  // The list scrolls exactly to its last line.
+  window->relayout();
+  const double listHeight = 3 * stepY + GameUtils::screenToStageHeight(UIData::itemHeight);
+  EXPECT_NEAR(window->scroller()->maxPosition(), std::max(0.0, listHeight - window->scroller()->height()), 1e-9);
+}
+
+TEST_F(StoreViews, TheListBackdropStartsBelowThePromotions) {
+  ASSERT_TRUE(loadStore());
+  UIData::prepare();
+  auto with = std::make_shared<GameList>();
+  with->relayout();
+  ASSERT_TRUE(with->promotions());
+  const double gv = GameUtils::screenToStageHeight(5 * GameInfo::densityScale);
+  const double bodyTop = with->titleView()->height();
+  EXPECT_DOUBLE_EQ(with->promotions()->y(), bodyTop + gv);
+  EXPECT_DOUBLE_EQ(with->listBackdrop()->y(), bodyTop + gv + GameUtils::screenToStageHeight(UIData::itemHeight) + gv);
+  EXPECT_DOUBLE_EQ(with->scroller()->y(), with->listBackdrop()->y() + gv);
+
+  server->reply("/plain.json", R"([{"name":"A"},{"name":"B"}])", "application/json");
+  DataManager::reset();
+  ASSERT_TRUE(loadStore("/plain.json"));
+  auto without = std::make_shared<GameList>();
+  without->relayout();
+  EXPECT_DOUBLE_EQ(without->listBackdrop()->y(), bodyTop + gv);
+}
+
+class StoreModule : public StoreViews {
+ protected:
+  void SetUp() override {
+    StoreViews::SetUp();
+    store = std::make_shared<InGameAppStore>();
+    for (const char* type : {ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE})
+      store->addEventListener(type, flash::events::Listener::withToken(
+                                        this, [this](flash::events::Event& e) { events.push_back(e.type()); }));
+    store->init();
+  }
+  void TearDown() override {
+    store.reset();
+    StoreViews::TearDown();
+  }
+  std::shared_ptr<InGameAppStore> store;
+  std::vector<std::string> events;
+};
+
+TEST_F(StoreModule, ReadyOnceTheGamesHaveArrived) {
+  EXPECT_FALSE(store->isReady());
+  ASSERT_TRUE(loadStore());
+  EXPECT_TRUE(store->isReady());
+  DataManager::instance().applyData(R"([{"name":"again"}])");
+  EXPECT_EQ(events, std::vector<std::string>{ModuleEvent::READY});
+}
+
+TEST_F(StoreModule, NeverReadyWithoutGames) {
+  server->reply("/empty.json", "[]", "application/json");
+  EXPECT_FALSE(loadStore("/empty.json"));
+  EXPECT_FALSE(store->isReady());
+  EXPECT_TRUE(events.empty());
+}
+
+// Open, close twice while it closes, open again: one "close" per opening.
+TEST_F(StoreModule, OpensOverTheGameAndClosesOnce) {
+  ASSERT_TRUE(loadStore());
+  sent.clear();
+  store->open();
+  store->open();
+  ASSERT_TRUE(store->window());
+  EXPECT_TRUE(store->isOpen());
+  EXPECT_EQ(store->window()->stage(), stage());
+  EXPECT_EQ(store->dimmer()->stage(), stage());
+  EXPECT_EQ(events, (std::vector<std::string>{ModuleEvent::READY, ModuleEvent::OPEN}));
+  // The close button shows only once the window is fully open.
+  wait(500);
+  EXPECT_FALSE(store->window()->closeButton->visible());
+  wait(200);
+  EXPECT_TRUE(store->window()->closeButton->visible());
+  EXPECT_DOUBLE_EQ(store->window()->scaleX(), 1);
+
+  store->close();
+  wait(300);
+  store->close();  // still closing
+  EXPECT_TRUE(store->isOpen());
+  wait(300);
+  EXPECT_FALSE(store->isOpen());
+  EXPECT_FALSE(store->dimmer()->stage());
+  EXPECT_FALSE(store->window()->visible());
+  EXPECT_FALSE(store->window()->scroller()->parent());
+  wait(1000);
+  EXPECT_EQ(events, (std::vector<std::string>{ModuleEvent::READY, ModuleEvent::OPEN, ModuleEvent::CLOSE}));
+  store->close();
+  wait(1000);
+  EXPECT_EQ(events.size(), 3u);
+
+  const auto window = store->window();
+  store->open();
+  EXPECT_EQ(store->window(), window);  // built once, reused
+  EXPECT_EQ(sent, (std::vector<std::string>{"AppStore2_Init", "AppStore2_Open", "AppStore2_Close", "AppStore2_Init",
+                                            "AppStore2_Open"}));
+}
+
+TEST_F(StoreModule, TheCloseButtonClosesIt) {
+  ASSERT_TRUE(loadStore());
+  store->open();
+  wait(700);
+  auto button = store->window()->closeButton;
+  const auto r = button->getBounds(stage().get());
+  Player::instance().mouseDown(r.x + r.width / 2, r.y + r.height / 2);
+  Player::instance().mouseUp(r.x + r.width / 2, r.y + r.height / 2);
+  wait(600);
+  EXPECT_FALSE(store->isOpen());
+  EXPECT_EQ(events.back(), ModuleEvent::CLOSE);
+}
+
+}  // namespace
