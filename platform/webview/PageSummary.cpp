@@ -3,34 +3,11 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/core/StringUtil.h"
+
 namespace flash::media {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Text with &amp; &lt; &gt; &quot; &#39; &nbsp; &#N; &#xN; decoded; other entities stay.
 std::string decodeEntities(std::string_view s) {
@@ -45,7 +22,7 @@ std::string decodeEntities(std::string_view s) {
       out += '&';
       continue;
     }
-    const std::string name = lower(s.substr(i + 1, semi - i - 1));
+    const std::string name = toLowerCase(s.substr(i + 1, semi - i - 1));
     if (name == "amp") out += '&';
     else if (name == "lt") out += '<';
     else if (name == "gt") out += '>';
@@ -69,6 +46,8 @@ std::string decodeEntities(std::string_view s) {
         out += '&';
         continue;
       }
+      // A code point that cannot stand in text is the replacement character.
+      if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
       appendUtf8(out, cp);
     } else {
       out += '&';
@@ -111,7 +90,7 @@ std::string attribute(std::string_view tag, const std::string& name) {
     while (i < tag.size() && (std::isspace(static_cast<unsigned char>(tag[i])) || tag[i] == '/')) ++i;
     const size_t start = i;
     while (i < tag.size() && !std::isspace(static_cast<unsigned char>(tag[i])) && tag[i] != '=' && tag[i] != '/') ++i;
-    const std::string attr = lower(tag.substr(start, i - start));
+    const std::string attr = toLowerCase(tag.substr(start, i - start));
     while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
     std::string value;
     if (i < tag.size() && tag[i] == '=') {
@@ -203,7 +182,7 @@ PageSummary PageSummary::parse(std::string_view html) {
     size_t nameEnd = 0;
     while (nameEnd < tag.size() && !std::isspace(static_cast<unsigned char>(tag[nameEnd])) && tag[nameEnd] != '/')
       ++nameEnd;
-    const std::string name = lower(tag.substr(0, nameEnd));
+    const std::string name = toLowerCase(tag.substr(0, nameEnd));
     if (!ending && (name == "script" || name == "style")) {
       // Their content is not text: skip to the closing tag.
       const size_t end = findNoCase(html, "</" + name, i);
