@@ -44,9 +44,12 @@ class DefaultInitializerTest : public mossgate::testing::StoreFixture {
     GameIO::save(DataManager::CACHE_KEY, cache, false);
     auto screen = PortwrightDefaultInitializer::create();
     GameSystemManager::instance()->addChild(screen);
-    screen->addEventListener(GameEvent::TO_PLAY, flash::events::Listener::withToken(this, [this, screen](auto&) {
+    // The listener holds the screen weakly: a strong hold would keep both alive for ever.
+    std::weak_ptr<PortwrightDefaultInitializer> weak = screen;
+    screen->addEventListener(GameEvent::TO_PLAY, flash::events::Listener::withToken(this, [this, weak](auto&) {
                                ++plays;
-                               onStageAtPlay = screen->stage() != nullptr;
+                               auto held = weak.lock();
+                               onStageAtPlay = held && held->stage() != nullptr;
                              }));
     return screen;
   }
