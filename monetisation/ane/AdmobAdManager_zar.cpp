@@ -99,9 +99,20 @@ void AdmobAdManager_zar::init() {
   }
 }
 
+void AdmobAdManager_zar::setAvailable(bool value) {
+  _available = value;
+  if (missed_.switched(value)) cacheAd();
+}
+
+void AdmobAdManager_zar::dispose() {
+  _disposed = true;
+  missed_.clear();
+}
+
 void AdmobAdManager_zar::cacheAd() {
   try {
-    if (_available && !_disposed && !isReady()) AdMob::loadInterstitial(Value(adUnitId), false, Value::null());
+    if (_disposed || !missed_.due(_available)) return;
+    if (!isReady()) AdMob::loadInterstitial(Value(adUnitId), false, Value::null());
   } catch (...) {
     reportCaught(name() + " cache");
   }

@@ -19,7 +19,9 @@
 //              (RetryBackoff: 10000 ms doubling up to 60000 ms) while
 //              failures go on
 //
-// Banner events (isInterstitial false) are the banner adapter's.
+// A request that comes due while the adapter is switched off is made when it
+// is switched on again (MissedLoad). Banner events (isInterstitial false)
+// are the banner adapter's.
 
 #include <functional>
 #include <memory>
@@ -27,6 +29,7 @@
 
 #include "monetisation/ad/IAdManager.h"
 #include "monetisation/ane/ANEImp.h"
+#include "monetisation/ane/MissedLoad.h"
 #include "monetisation/ane/RetryBackoff.h"
 
 namespace quillhaven::core::ane {
@@ -47,12 +50,12 @@ class AdmobAdManager_zar : public ANEImp, public ad::IAdManager {
 
   std::string name() const override;
   void init() override;
-  void setAvailable(bool value) override { _available = value; }
+  void setAvailable(bool value) override;
   bool available() const override { return _available; }
   bool isReady() override;
   void showAd() override;
   void closeAd() override {}
-  void dispose() override { _disposed = true; }
+  void dispose() override;
   flash::events::EventDispatcher& dispatcher() override { return *this; }
 
   // The interstitial unit id chosen at the start ("" before, or for none).
@@ -70,6 +73,7 @@ class AdmobAdManager_zar : public ANEImp, public ad::IAdManager {
   bool listening_ = false;
   std::string adUnitId;
   RetryBackoff retry_{RECACHE_DELAY_MS, 10000};
+  MissedLoad missed_;
   static inline std::shared_ptr<AdmobAdManager_zar> _instance;
 };
 

@@ -67,14 +67,12 @@ void AmazonAd_official::init() {
 
 void AmazonAd_official::setAvailable(bool value) {
   _available = value;
-  if (value && missedLoad_) cacheAd();
+  if (missed_.switched(value)) cacheAd();
 }
 
 void AmazonAd_official::cacheAd() {
   try {
-    if (_disposed) return;
-    missedLoad_ = !_available;
-    if (!_available || isReady()) return;
+    if (_disposed || !missed_.due(_available) || isReady()) return;
     AmazonMobileAds::createInterstitialAd();
     AmazonMobileAds::loadInterstitialAd();
   } catch (...) {
@@ -114,6 +112,7 @@ void AmazonAd_official::showAd() {
 
 void AmazonAd_official::dispose() {
   _disposed = true;
+  missed_.clear();
   TimerUtil::clear(CACHE_TIMER);
 }
 

@@ -12,9 +12,8 @@
 //               failures go on
 //
 // Every reload goes through that one named timer, so reloads never pile up,
-// and dispose clears it. A load skipped while the adapter was switched off
-// is made when it is switched on again (otherwise a pause at the wrong
-// moment would leave the network without an ad for the rest of the run).
+// and dispose clears it. A load that comes due while the adapter is switched
+// off is made when it is switched on again (MissedLoad).
 // Analytics: "Game_AmazonShow" {result} after each show.
 
 #include <memory>
@@ -22,6 +21,7 @@
 
 #include "monetisation/ad/IAdManager.h"
 #include "monetisation/ane/ANEImp.h"
+#include "monetisation/ane/MissedLoad.h"
 #include "monetisation/ane/RetryBackoff.h"
 
 namespace quillhaven::core::ane {
@@ -58,8 +58,7 @@ class AmazonAd_official : public ANEImp, public ad::IAdManager {
   bool _available = true;
   bool _disposed = false;
   bool listening_ = false;
-  // A load was skipped while switched off.
-  bool missedLoad_ = false;
+  MissedLoad missed_;
   RetryBackoff retry_{RECACHE_DELAY_MS, 10000};
   static inline std::shared_ptr<AmazonAd_official> _instance;
 };

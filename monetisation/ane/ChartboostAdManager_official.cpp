@@ -139,8 +139,8 @@ void ChartboostAdManager_official::onChartboostEvent(const std::string& location
 
 void ChartboostAdManager_official::cacheAd() {
   try {
-    if (_available && !_disposed && chartboost && !chartboost->hasInterstitial(cbLocation))
-      chartboost->cacheInterstitial(cbLocation);
+    if (_disposed || !chartboost || !missed_.due(_available)) return;
+    if (!chartboost->hasInterstitial(cbLocation)) chartboost->cacheInterstitial(cbLocation);
   } catch (...) {
     reportCaught(name() + " cache");
   }
@@ -150,6 +150,7 @@ void ChartboostAdManager_official::setAvailable(bool value) {
   if (value == _available) return;
   _available = value;
   if (!value) closeAd();
+  if (missed_.switched(value)) cacheAd();
 }
 
 bool ChartboostAdManager_official::isReady() {
@@ -173,6 +174,7 @@ void ChartboostAdManager_official::showAd() {
 
 void ChartboostAdManager_official::dispose() {
   _disposed = true;
+  missed_.clear();
   closeAd();
 }
 

@@ -17,6 +17,9 @@
 //              to 60000 ms) while failures go on, so that a network that is
 //              down is not asked in a loop
 //
+// A cache that comes due while the adapter is switched off is made when it
+// is switched on again (MissedLoad).
+//
 // The analytics go to the game's tracker only; their id is the app id, which
 // only the adapter that started the extension holds (null for the other).
 
@@ -28,6 +31,7 @@
 
 #include "monetisation/ad/IAdManager.h"
 #include "monetisation/ane/ANEImp.h"
+#include "monetisation/ane/MissedLoad.h"
 #include "monetisation/ane/RetryBackoff.h"
 
 namespace native::chartboost {
@@ -76,6 +80,7 @@ class ChartboostAdManager_official : public ANEImp, public ad::IAdManager {
   bool _available = true;
   bool _disposed = false;
   RetryBackoff retry_{0, 1000};
+  MissedLoad missed_;
 
   static inline bool startedOnce = false;
   static inline std::shared_ptr<ChartboostAdManager_official> _instance;
