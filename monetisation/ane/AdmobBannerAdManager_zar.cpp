@@ -94,17 +94,15 @@ void AdmobBannerAdManager_zar::init() {
     // The extension is started (with the banner unit) before the banner is placed.
     auto interstitial = AdmobAdManager_zar::instance();
     if (!interstitial->initialized()) interstitial->init();
-    int code = ad::AdLocation::TOP_CENTER;
+    code_ = ad::AdLocation::TOP_CENTER;
     const Value& ids = GameConfig::instance().admobIds;
-    if (!ids.isNullish()) code = ids.at(2).toInt();
+    if (!ids.isNullish()) code_ = ids.at(2).toInt();
     for (const char* type : kBannerEvents)
       AdMob::addEventListener(type, Listener(this, &AdmobBannerAdManager_zar::onAdMobEvent));
     AdMob::addEventListener(AdMobErrorEvent::FAILED_TO_RECEIVE_AD,
                             Listener(this, &AdmobBannerAdManager_zar::onAdMobError));
     listening_ = true;
-    const char *horizontal = nullptr, *vertical = nullptr;
-    if (placement(code, horizontal, vertical))
-      AdMob::showAd(GameInfo::isTablet ? AdMobAdType::IAB_BANNER : AdMobAdType::BANNER, horizontal, vertical, 0, 0);
+    place();
     if (!_available || !_visible) AdMob::setVisibility(false);
     std::weak_ptr<flash::ScriptObject> self = weak_from_this();
     TimerUtil::setTimer(
@@ -118,10 +116,20 @@ void AdmobBannerAdManager_zar::init() {
   }
 }
 
+void AdmobBannerAdManager_zar::place() {
+  const char *horizontal = nullptr, *vertical = nullptr;
+  if (!placement(code_, horizontal, vertical)) return;
+  AdMob::showAd(GameInfo::isTablet ? AdMobAdType::IAB_BANNER : AdMobAdType::BANNER, horizontal, vertical, 0, 0);
+  placed_ = true;
+}
+
 void AdmobBannerAdManager_zar::setAvailable(bool value) {
   try {
     if (value != _available) _available = value;
-    if (!_disposed && _initialized && _visible) AdMob::setVisibility(value);
+    if (!_disposed && _initialized && _visible) {
+      AdMob::setVisibility(value);
+      if (value && !placed_) place();
+    }
   } catch (...) {
     reportCaught(name() + " available");
   }
@@ -130,7 +138,10 @@ void AdmobBannerAdManager_zar::setAvailable(bool value) {
 void AdmobBannerAdManager_zar::setVisible(bool value) {
   try {
     if (value != _visible) _visible = value;
-    if (!_disposed && _initialized && _available) AdMob::setVisibility(value);
+    if (!_disposed && _initialized && _available) {
+      AdMob::setVisibility(value);
+      if (value && !placed_) place();
+    }
   } catch (...) {
     reportCaught(name() + " visible");
   }
@@ -138,7 +149,7 @@ void AdmobBannerAdManager_zar::setVisible(bool value) {
 
 void AdmobBannerAdManager_zar::refreshAd() {
   try {
-    if (!_disposed && _available && _visible) AdMob::refreshAd();
+    if (!_disposed && _available && _visible && placed_) AdMob::refreshAd();
   } catch (...) {
     reportCaught(name() + " refresh");
   }
@@ -146,6 +157,7 @@ void AdmobBannerAdManager_zar::refreshAd() {
 
 void AdmobBannerAdManager_zar::closeAd() {
   try {
+    placed_ = false;
     AdMob::destroyAd();
   } catch (...) {
     reportCaught(name() + " closeAd");

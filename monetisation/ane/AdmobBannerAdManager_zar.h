@@ -4,7 +4,9 @@
 // top centre without ids), refreshed every 30000 ms, and on screen only while
 // it is both available (switched by the pause state, the interstitials and
 // the pages: the last caller wins) and visible (as the game asks). A banner
-// that arrives while it should not be seen is destroyed.
+// that arrives while it should not be seen is destroyed, and placed again
+// at its position as soon as it is to be seen again; refreshing asks
+// nothing while no banner is placed.
 //
 // It is never part of a placement order. It comes into being at the first
 // use of instance(), which queues its start; its start starts the AdMob
@@ -45,8 +47,12 @@ class AdmobBannerAdManager_zar : public ANEImp, public ad::IAdManager {
   flash::events::EventDispatcher& dispatcher() override { return *this; }
 
   bool disposed() const { return _disposed; }
+  // A banner is placed (not destroyed since).
+  bool placed() const { return placed_; }
 
  private:
+  // Places the banner at the position code; a code that places none does nothing.
+  void place();
   void refreshAd();
   void onAdMobEvent(flash::events::Event& event);
   void onAdMobError(flash::events::Event& event);
@@ -55,6 +61,8 @@ class AdmobBannerAdManager_zar : public ANEImp, public ad::IAdManager {
   bool _visible = true;
   bool _disposed = false;
   bool listening_ = false;
+  bool placed_ = false;
+  int code_ = 0;
   static inline std::shared_ptr<AdmobBannerAdManager_zar> _instance;
 };
 

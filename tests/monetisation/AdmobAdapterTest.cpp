@@ -177,8 +177,10 @@ TEST_F(AdmobAdapterTest, TheBannerPlacementFollowsThePositionCode) {
       ASSERT_EQ(placed.size(), 1u) << c.what;
       EXPECT_EQ(placed[0]["args"], nlohmann::json::parse(c.showAd)) << c.what;
     }
-    // The refresh timer runs either way.
+    // The refresh timer runs either way, and refreshes only a banner that is there.
     EXPECT_TRUE(TimerUtil::has(AdmobBannerAdManager_zar::REFRESH_TIMER)) << c.what;
+    advance(AdmobBannerAdManager_zar::REFRESH_MS);
+    EXPECT_EQ(calls("admob", "refreshAd").size(), c.showAd.empty() ? 0u : 1u) << c.what;
   }
   // Without AdMob ids the banner sits at the top centre, on whatever unit the
   // extension was started with; asking for it anywhere starts the AdMob
@@ -224,15 +226,66 @@ TEST_F(AdmobAdapterTest, TheBannerShowsOnlyWhileAvailableAndVisibleAndRefreshesM
   manager().setAvailable(false);
   advance(200);
   EXPECT_EQ(calls("admob", "destroyAd").size(), 1u);
+  EXPECT_FALSE(banner().placed());
   manager().setAvailable(true);
-  EXPECT_FALSE(shown(native::AdOverlay::BANNER_NAME)) << "nothing places a destroyed banner again";
+  EXPECT_EQ(calls("admob", "showAd").size(), 2u) << "shown again, it is placed again";
+  advance(100);
+  EXPECT_TRUE(shown(native::AdOverlay::BANNER_NAME));
 
   manager().dispose();
+  EXPECT_FALSE(banner().placed());
   EXPECT_FALSE(TimerUtil::has(AdmobBannerAdManager_zar::REFRESH_TIMER));
   const auto calls_ = native::NativeExtensions::log("admob").size();
   banner().setAvailable(true);
   banner().setVisible(false);
   EXPECT_EQ(native::NativeExtensions::log("admob").size(), calls_) << "disposed: the setters reach nothing";
+}
+
+TEST_F(AdmobAdapterTest, ABannerDestroyedWhileHiddenIsPlacedAgainWhenItIsToBeSeen) {
+  using Switch = std::function<void(bool)>;
+  struct Case {
+    const char* what;
+    Switch hide;  // hide(true) hides the banner, hide(false) shows it again
+  } cases[] = {
+      {"the game paused", [](bool h) { manager().setAvailable(!h); }},
+      {"hidden by the game", [](bool h) { manager().setBannerVisible(!h); }},
+      {"under an interstitial or a page", [](bool h) { banner().setAvailable(!h); }},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    config().admobIds = Value::array({Value("i"), Value("b"), Value(6)});
+    scripted("admob", 800);
+    manager().init();
+    advance(1500);
+    ASSERT_TRUE(shown(native::AdOverlay::BANNER_NAME)) << c.what;
+    // Hidden between a refresh and its ad: the ad that comes destroys the banner.
+    advance(callTimes("admob", "showAd")[0] + AdmobBannerAdManager_zar::REFRESH_MS + 100 - now());
+    ASSERT_EQ(calls("admob", "refreshAd").size(), 1u) << c.what;
+    c.hide(true);
+    advance(1000);
+    ASSERT_EQ(calls("admob", "destroyAd").size(), 1u) << c.what;
+    EXPECT_FALSE(banner().placed()) << c.what;
+    // Hidden for minutes: nothing is refreshed or placed meanwhile.
+    advance(120000);
+    EXPECT_EQ(calls("admob", "refreshAd").size(), 1u) << c.what;
+    EXPECT_EQ(calls("admob", "showAd").size(), 1u) << c.what;
+    // To be seen again: placed again where it was, and its ad shows.
+    c.hide(false);
+    const auto placed = calls("admob", "showAd");
+    ASSERT_EQ(placed.size(), 2u) << c.what;
+    EXPECT_EQ(placed[1]["args"], nlohmann::json::parse(R"(["BANNER","LEFT","BOTTOM",0,0])")) << c.what;
+    advance(800);
+    ASSERT_TRUE(shown(native::AdOverlay::BANNER_NAME)) << c.what;
+    EXPECT_TRUE(banner().placed()) << c.what;
+    // And it is refreshed as before; switching it off and on again places nothing more.
+    advance(AdmobBannerAdManager_zar::REFRESH_MS);
+    EXPECT_EQ(calls("admob", "refreshAd").size(), 2u) << c.what;
+    c.hide(true);
+    c.hide(false);
+    EXPECT_EQ(calls("admob", "showAd").size(), 2u) << c.what;
+    EXPECT_TRUE(shown(native::AdOverlay::BANNER_NAME)) << c.what;
+  }
 }
 
 }  // namespace
