@@ -4,6 +4,8 @@
 
 #include "modules/h5/H5Page.h"
 #include "monetisation/ad/AdDescriptor.h"
+#include "monetisation/ad/AdPage.h"
+#include "monetisation/ad/GameAdManager.h"
 #include "platform/core/Error.h"
 #include "platform/net/URLLoader.h"
 #include "shell/GameRemoteConfig.h"
@@ -43,6 +45,8 @@ ExitGameAd::~ExitGameAd() {
 }
 
 void ExitGameAd::init() {
+  // Nothing of the ads before their start date, nor in a TV build.
+  if (!GameAdManager::adsDue()) return;
   const std::string url = GameRemoteConfig::instance().exitAdUrl.value_or("");
   GameUtils::sendEvent("ExitAd_Init", Value::object({{"url", Value(url)}}), true, false);
   if (!url.empty()) loadDescriptor(url);
@@ -52,11 +56,8 @@ void ExitGameAd::loadDescriptor(const std::string& url) {
   loader_ = AdDescriptor::fetch(url, [this](std::optional<AdDescriptor> d) {
     loader_.reset();
     if (!d) return;
-    try {
-      GameUtils::sendEvent("ExitAd_InitAd", d->data, true, false);
-      page = std::make_shared<H5Page>(d->url, static_cast<int>(LOAD_DELAY_MS), d->w, d->h, true, true);
-    } catch (...) {
-    }
+    GameUtils::sendEvent("ExitAd_InitAd", d->data, true, false);
+    page = AdPage::make(*d, static_cast<int>(LOAD_DELAY_MS), "exit ad page");
   });
 }
 

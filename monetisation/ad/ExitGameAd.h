@@ -1,6 +1,8 @@
 #pragma once
 // The exit ad: the maker's page that the back key shows instead of the exit
-// prompt once it has loaded. init() ("ExitAd_Init" {url}) reads the remote
+// prompt once it has loaded. Before the record's ad start date and in a TV
+// build init() does nothing at all (GameAdManager::adsDue); else it
+// ("ExitAd_Init" {url}) reads the remote
 // configuration as it is at that moment and, with an exit-ad address
 // (revive.exitAd), reads the descriptor there ("ExitAd_InitAd" with it) and
 // makes the page: loaded 15000 ms later, reloaded after each closing, links

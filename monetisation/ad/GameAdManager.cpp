@@ -60,9 +60,8 @@ void GameAdManager::init() {
   try {
     if (_initialized || _disposed) return;
     _initialized = true;
+    if (!adsDue()) return;
     const auto& config = GameConfig::instance();
-    // Not before the start date; a missing date, or one that is not a time, starts nothing.
-    if (!config.adStartDate || !(config.adStartDate->time() <= GameManager::now())) return;
 
     if (!config.chartboostIds.isNullish()) _interstitialAds.push_back(ane::ChartboostAdManager_official::instance());
     if (!config.amazonIds.isNullish()) _interstitialAds.push_back(ane::AmazonAd_official::instance());
@@ -83,6 +82,12 @@ void GameAdManager::init() {
   } catch (...) {
     ane::ANEImp::reportCaught("ad manager init");
   }
+}
+
+bool GameAdManager::adsDue() {
+  const auto& config = GameConfig::instance();
+  // A date that is not a time (NaN) compares false.
+  return config.adStartDate && config.adStartDate->time() <= GameManager::now() && !config.isTV;
 }
 
 void GameAdManager::onAdReady(Event& event) {

@@ -5,7 +5,7 @@
 // holds ids, in a fixed order: interstitials Chartboost, Amazon, AdMob,
 // Baidu (then the house ad, when there is one, after any network), videos
 // AdColony, Vungle, Chartboost at its second location; but only once the
-// record's ad start date has passed.
+// record's ad start date has passed, and never in a TV build (adsDue).
 //
 // Placements walk a list of network names, with "REVIVE" (the house ad)
 // appended when missing, and show the first registered adapter that is
@@ -48,6 +48,11 @@ class GameAdManager : public flash::events::EventDispatcher {
 
   static std::shared_ptr<GameAdManager> instance();
   static void reset();
+
+  // Whether the ads run at all: the record's ad start date has passed (a
+  // missing date, or one that is not a time, never does) and this is not a
+  // TV build. The manager, the house ad and the exit ad all ask it.
+  static bool adsDue();
 
   // The house ad ("REVIVE"), once the pages can show it; empty: none.
   static inline std::function<std::shared_ptr<IAdManager>()> houseAd;

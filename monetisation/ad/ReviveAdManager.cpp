@@ -2,6 +2,7 @@
 
 #include "modules/h5/H5Page.h"
 #include "monetisation/ad/AdDescriptor.h"
+#include "monetisation/ad/AdPage.h"
 #include "monetisation/ad/GameAdManager.h"
 #include "monetisation/ad/GameAdNames.h"
 #include "platform/core/Error.h"
@@ -74,6 +75,8 @@ void ReviveAdManager::onRemoteConfigReady(Event&) {
                                                      Listener(this, &ReviveAdManager::onRemoteConfigReady));
     listening_ = false;
   }
+  // Nothing of the ads before their start date, nor in a TV build.
+  if (!GameAdManager::adsDue()) return;
   const std::string url = GameRemoteConfig::instance().houseAdUrl.value_or("");
   if (!url.empty()) loadAdConfig(url);
   GameUtils::sendEvent("ReviveAd_Init", Value::object({{"url", Value(url)}}), true, false);
@@ -85,12 +88,9 @@ void ReviveAdManager::loadAdConfig(const std::string& url) {
     if (!self.lock()) return;
     loader_.reset();
     if (!d) return;
-    try {
-      GameUtils::sendEvent("ReviveAd_AdInit", d->data, true, false);
-      page = std::make_shared<H5Page>(d->url, static_cast<int>(LOAD_DELAY_MS), d->w, d->h, true, true);
-      page->addEventListener(H5Page::READY, Listener(this, &ReviveAdManager::onPageReady));
-    } catch (...) {
-    }
+    GameUtils::sendEvent("ReviveAd_AdInit", d->data, true, false);
+    page = AdPage::make(*d, static_cast<int>(LOAD_DELAY_MS), name() + " page");
+    if (page) page->addEventListener(H5Page::READY, Listener(this, &ReviveAdManager::onPageReady));
   });
 }
 

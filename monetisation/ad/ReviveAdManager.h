@@ -1,6 +1,8 @@
 #pragma once
 // The house ad (network "REVIVE"): the maker's own page, the last fallback
-// of every placement. Once the remote configuration is in, the descriptor at
+// of every placement. Before the record's ad start date and in a TV build
+// it does nothing at all (GameAdManager::adsDue). Once the remote
+// configuration is in, the descriptor at
 // its house-ad address (revive.centerAd) is read ("ReviveAd_Init" {url},
 // then "ReviveAd_AdInit" with the descriptor) and its page made: loaded
 // 10000 ms later, reloaded after each closing, links opening outside. The

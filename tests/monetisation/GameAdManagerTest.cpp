@@ -77,6 +77,7 @@ TEST_F(GameAdManagerTest, RegistersTheConfiguredAdaptersInTheirOrderOnceTheStart
     bool chartboost, admob, house;
     double startDate;  // NaN: not a time; -1: none
     List interstitials, videos;
+    bool tv = false;
   } cases[] = {
       {"both networks", true, true, false, 0, {"CHARTBOOST", "ADMOB"}, {"CHARTBOOST_V"}},
       {"with the house ad", true, true, true, 0, {"CHARTBOOST", "ADMOB", "REVIVE"}, {"CHARTBOOST_V"}},
@@ -85,6 +86,7 @@ TEST_F(GameAdManagerTest, RegistersTheConfiguredAdaptersInTheirOrderOnceTheStart
       {"start date ahead", true, true, true, 2e12, {}, {}},
       {"start date not a time", true, true, true, NAN, {}, {}},
       {"no start date", true, true, true, -1, {}, {}},
+      {"a TV build", true, true, true, 0, {}, {}, true},
   };
   for (const auto& c : cases) {
     TearDown();
@@ -93,6 +95,7 @@ TEST_F(GameAdManagerTest, RegistersTheConfiguredAdaptersInTheirOrderOnceTheStart
     if (!c.admob) config().admobIds = Value::null();
     if (c.house) installHouseAd();
     config().adStartDate = c.startDate < 0 ? nullptr : std::make_shared<flash::Date>(c.startDate);
+    config().isTV = c.tv;
     manager().init();
     EXPECT_TRUE(manager().initialized()) << c.what;
     EXPECT_EQ(names(manager().interstitialAds()), c.interstitials) << c.what;

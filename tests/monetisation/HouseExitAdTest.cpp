@@ -7,9 +7,11 @@
 #include <string>
 
 #include "modules/h5/H5Page.h"
+#include "monetisation/ad/AdPage.h"
 #include "monetisation/ad/ExitGameAd.h"
 #include "monetisation/ad/GameAdManager.h"
 #include "monetisation/ad/ReviveAdManager.h"
+#include "monetisation/ane/ANEImp.h"
 #include "monetisation/ane/AdmobAdManager_zar.h"
 #include "platform/core/Error.h"
 #include "tests/modules/PagesFixture.h"
@@ -30,6 +32,11 @@ class HouseExitAd : public mossgate::testing::PagesFixture {
     config().admobIds = Value::array({Value("admob-interstitial"), Value("admob-banner"), Value(2)});
     writeFile("house.html", page("House", {"#[cmd_close]"}));
     writeFile("exit.html", page("Exit", {"#[cmd_exitapp]"}));
+  }
+  void TearDown() override {
+    quillhaven::core::ad::AdPage::factory = nullptr;
+    quillhaven::core::ane::ANEImp::report = nullptr;
+    PagesFixture::TearDown();
   }
   void serveDescriptors(const std::string& house, const std::string& exit) {
     writeFile("ads/house.json", house);
@@ -110,6 +117,68 @@ TEST_F(HouseExitAd, TheBackKeyShowsTheExitAdOnceLoaded) {
   EXPECT_FALSE(page->isOpen()) << "the page has the back key while open";
   EXPECT_FALSE(toastShown());
   EXPECT_FALSE(player().exitRequested());
+}
+
+TEST_F(HouseExitAd, NeitherAdRunsBeforeTheAdStartDateOrInATvBuild) {
+  struct Case {
+    const char* what;
+    double startDate;  // -1: none
+    bool tv;
+    bool runs;
+  } cases[] = {
+      {"start date passed", 0, false, true},
+      {"start date ahead", kNow + kDayMs, false, false},
+      {"no start date", -1, false, false},
+      {"a TV build", 0, true, false},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    serveDescriptors(descriptor(300, 250, "/house.html"), descriptor(-1, -1, "/exit.html"));
+    config().adStartDate = c.startDate < 0 ? nullptr : std::make_shared<flash::Date>(c.startDate);
+    config().isTV = c.tv;
+    auto house = ReviveAdManager::instance();
+    // As the game manager does when the remote configuration arrives.
+    quillhaven::core::ShellHooks::startExitAd();
+    runUntil([&] { return house->housePage() && ExitGameAd::instance().exitPage(); }, 3000);
+    EXPECT_EQ(house->housePage() != nullptr, c.runs) << c.what;
+    EXPECT_EQ(ExitGameAd::instance().exitPage() != nullptr, c.runs) << c.what;
+    EXPECT_EQ(hits("ReviveAd_Init").size(), c.runs ? 1u : 0u) << c.what;
+    EXPECT_EQ(hits("ExitAd_Init").size(), c.runs ? 1u : 0u) << c.what;
+    player().advance(20000);
+    runUntil([] { return ExitGameAd::instance().isReady(); }, 3000);
+    back();
+    EXPECT_EQ(toastShown(), !c.runs) << c.what << ": the exit prompt, not the exit ad";
+    EXPECT_EQ(ExitGameAd::instance().exitPage() && ExitGameAd::instance().exitPage()->isOpen(), c.runs) << c.what;
+  }
+}
+
+TEST_F(HouseExitAd, AnErrorMakingAPageIsReportedOnce) {
+  std::vector<std::string> reported;
+  quillhaven::core::ane::ANEImp::report = [&](const std::string& line) { reported.push_back(line); };
+  quillhaven::core::ad::AdPage::factory = [](const std::string&, int, int,
+                                             int) -> std::shared_ptr<quillhaven::modules::h5::H5Page> {
+    throw flash::Error("the web view cannot be made");
+  };
+  serveDescriptors(descriptor(300, 250, "/house.html"), descriptor(-1, -1, "/exit.html"));
+  auto house = ReviveAdManager::instance();
+  EXPECT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
+  player().advance(1);
+  // The exit ad tried twice: the same error is said once.
+  for (int i = 0; i < 2; ++i) {
+    ExitGameAd::instance().init();
+    EXPECT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
+    player().advance(1);
+  }
+  EXPECT_EQ(reported, (std::vector<std::string>{"REVIVE page: Error: the web view cannot be made",
+                                                "exit ad page: Error: the web view cannot be made"}));
+  // No page: neither ad is ready, and the back key gives the exit prompt.
+  player().advance(20000);
+  EXPECT_FALSE(house->isReady());
+  EXPECT_FALSE(ExitGameAd::instance().isReady());
+  EXPECT_EQ(hits("ExitAd_InitAd").size(), 2u);
+  back();
+  EXPECT_TRUE(toastShown());
 }
 
 }  // namespace
