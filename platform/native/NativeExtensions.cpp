@@ -1,5 +1,10 @@
 #include "platform/native/NativeExtensions.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <deque>
 
 #include "platform/core/Json.h"
@@ -76,6 +81,8 @@ struct State {
   std::map<std::string, NativeExtensions::Settings> settings;
   std::map<std::string, std::shared_ptr<NativeExtension>> halves;
   std::deque<nlohmann::json> lines;
+  // The log file this run has written its start line to (empty: none yet).
+  std::filesystem::path startedFile;
 };
 
 // Never destroyed: adapters that outlive it at exit still reach it.
@@ -157,10 +164,31 @@ void NativeExtensions::record(const std::string& ext, const std::string& kind, c
   lines.push_back(nlohmann::json::parse(text));
   while (lines.size() > kMaxKeptLines) lines.pop_front();
   try {
-    flash::storage::appendJsonLine(logFile(), text);
+    const auto file = logFile();
+    if (state().startedFile != file) {
+      // The runs that share a data folder share its log: each begins with a line saying so.
+      flash::storage::appendJsonLine(file, startLine());
+      state().startedFile = file;
+    }
+    flash::storage::appendJsonLine(file, text);
   } catch (...) {
     // Reported by the storage layer; the line is kept in memory.
   }
+}
+
+std::string NativeExtensions::startLine() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char time[40];
+  std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S", &utc);
+  char millis[8];
+  std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(ms));
+  return "{\"t\":0,\"kind\":\"start\",\"pid\":" + std::to_string(::getpid()) + ",\"time\":\"" + time + millis +
+         "\"}";
 }
 
 std::vector<nlohmann::json> NativeExtensions::log() { return {state().lines.begin(), state().lines.end()}; }
@@ -191,6 +219,7 @@ void NativeExtensions::reset() {
   s.halves.clear();
   s.settings.clear();
   s.lines.clear();
+  s.startedFile.clear();
 }
 
 }  // namespace native

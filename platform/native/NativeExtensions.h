@@ -27,6 +27,12 @@
 //   {"t":2100,"ext":"admob","kind":"call","name":"loadInterstitial","args":["ca-1",false,null],"result":null}
 //   {"t":3100,"ext":"admob","kind":"event","name":"onReceivedAd","args":["interstitial"]}
 //
+// Runs that share a data folder append to one file, so the first line a run
+// writes there says that a run starts, with its process id and the UTC time
+// (ISO 8601), and is not kept in memory:
+//
+//   {"t":0,"kind":"start","pid":4242,"time":"2026-12-17T17:45:05.120Z"}
+//
 // "t" is the runtime's clock (ms since start), "args" the values passed
 // (JSON, see flash::json::toJson; a secret, such as an app signature, only
 // as "<secret, N characters>"); a call line carries the "result" it gave or
@@ -92,9 +98,12 @@ class NativeExtensions {
   static std::vector<nlohmann::json> log(const std::string& ext);
   static void clearLog();
   static std::filesystem::path logFile();
+  // The line that begins a run's part of the log file.
+  static std::string startLine();
 
   // Forgets the native halves (what they show is taken off the stage), the
-  // settings and the kept log (a fresh runtime, or a test).
+  // settings and the kept log (a fresh runtime, or a test: its first line
+  // in the log file is a start line again).
   static void reset();
 };
 

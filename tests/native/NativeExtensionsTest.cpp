@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,11 @@ TEST_F(NativeExtensionsTest, SettingsReadEveryKeyAndLeaveDefaultsForTheRest) {
   EXPECT_FALSE(read["adcolony"].reportEnd);
   EXPECT_EQ(read["vungle"].videoMs, 15000);
   EXPECT_TRUE(read["vungle"].reportEnd);
+  EXPECT_EQ(read["adcolony"].readyStatus, "active");
+  // AdColony's zones can say that they have a video as "3".
+  ASSERT_TRUE(native::ExtensionSettings::parse(R"({"adcolony": {"mode": "scripted", "readyStatus": "3"}})", read, error))
+      << error;
+  EXPECT_EQ(read["adcolony"].readyStatus, "3");
 }
 
 TEST_F(NativeExtensionsTest, ServiceSettingsReadTheirOwnKeys) {
@@ -154,7 +163,11 @@ TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
       {"{\"admob\": {\"mode\": \"scripted\", \"videoMs\": 5}}", "admob: unknown setting \"videoMs\" (mode, fillMs"},
       {"{\"vungle\": {\"mode\": \"scripted\", \"videoMs\": -5}}", "vungle: videoMs: must be a number of ms"},
       {"{\"adcolony\": {\"mode\": \"scripted\", \"reportEnd\": 0}}", "adcolony: reportEnd: must be true or false"},
-      {"{\"adcolony\": {\"mode\": \"scripted\", \"endMs\": 0}}", "videoMs and reportEnd are known"},
+      {"{\"adcolony\": {\"mode\": \"scripted\", \"endMs\": 0}}", "videoMs, reportEnd and readyStatus are known"},
+      {"{\"adcolony\": {\"mode\": \"scripted\", \"readyStatus\": 3}}",
+       "adcolony: readyStatus: must be \"active\" or \"3\" (it is 3)"},
+      {"{\"adcolony\": {\"mode\": \"scripted\", \"readyStatus\": \"ready\"}}", "adcolony: readyStatus: must be"},
+      {"{\"vungle\": {\"mode\": \"scripted\", \"readyStatus\": \"3\"}}", "vungle: unknown setting \"readyStatus\""},
   };
   for (const auto& c : cases) {
     std::map<std::string, NativeExtensions::Settings> read = {{"kept", {}}};
@@ -251,13 +264,62 @@ TEST_F(NativeExtensionsTest, EveryCallAndEventIsALineOfTheLogWithSecretsHidden) 
   EXPECT_NE(log[3]["error"].get<std::string>().find("#3500"), std::string::npos);
   EXPECT_EQ(log[4], nlohmann::json::parse(R"({"t":1250,"ext":"chartboost","kind":"event",
       "name":"didCacheInterstitial","args":["Main Menu"]})"));
-  // The file holds the same lines, fields in reading order.
-  EXPECT_EQ(fileLines(), log);
+  // The file holds the same lines after the run's start line, fields in reading order.
+  auto lines = fileLines();
+  ASSERT_EQ(lines.size(), log.size() + 1);
+  EXPECT_EQ(lines[0]["kind"], "start");
+  EXPECT_EQ(std::vector<nlohmann::json>(lines.begin() + 1, lines.end()), log);
   std::ifstream in(dir / "extensions.jsonl");
   std::string first;
   std::getline(in, first);
+  std::getline(in, first);
   EXPECT_EQ(first.rfind("{\"t\":1000,\"ext\":\"chartboost\",\"kind\":\"call\",\"name\":", 0), 0u) << first;
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).find("0123456789"), std::string::npos);
+}
+
+TEST_F(NativeExtensionsTest, EachRunsPartOfTheLogFileBeginsWithAStartLine) {
+  // A run that calls nothing writes nothing.
+  Player::instance().advance(500);
+  EXPECT_FALSE(fs::exists(dir / "extensions.jsonl"));
+
+  const auto utcNow = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return std::string(text);
+  };
+  const std::string before = utcNow();
+  // Two runs on one data folder, each a fresh runtime whose clock starts again.
+  for (int run = 0; run < 2; ++run) {
+    Player::instance().reset();
+    NativeExtensions::reset();
+    NativeExtensions::setMode("chartboost", Mode::Scripted);
+    Player::instance().advance(700);
+    auto context = ExtensionContext::createExtensionContext("chartboost");
+    context->call("startWith", {Value("app"), Value("signature")});
+  }
+  const std::string after = utcNow() + "\x7f";
+
+  const auto lines = fileLines();
+  ASSERT_EQ(lines.size(), 6u);
+  for (size_t at : {0u, 3u}) {
+    const auto& start = lines[at];
+    EXPECT_EQ(start.size(), 4u) << start;
+    EXPECT_EQ(start["t"], 0) << start;
+    EXPECT_EQ(start["kind"], "start") << start;
+    EXPECT_EQ(start["pid"], static_cast<int>(::getpid())) << start;
+    const std::string time = start["time"];
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)"))) << time;
+    EXPECT_LE(before, time);
+    EXPECT_LT(time, after);
+    EXPECT_EQ(lines[at + 1]["name"], "createExtensionContext");
+    EXPECT_EQ(lines[at + 1]["t"], 700) << "the clock of the run";
+    EXPECT_EQ(lines[at + 2]["name"], "startWith");
+  }
+  // The start line is the file's: the log kept in memory holds the calls alone.
+  for (const auto& line : NativeExtensions::log()) EXPECT_EQ(line["kind"], "call") << line;
 }
 
 }  // namespace
