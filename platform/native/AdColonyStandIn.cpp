@@ -35,7 +35,7 @@ Value AdColonyStandIn::call(flash::external::ExtensionContext& context, const st
   }
   // showVideoAd
   auto it = zones_.find(zone);
-  if (it == zones_.end() || it->second != "active" || playing()) return Value();
+  if (it == zones_.end() || it->second != settings().readyStatus || playing()) return Value();
   it->second = "off";
   play("AdColony", "Zone: " + zone, [this, zone](bool completed, double, double) {
     if (settings().reportEnd) {
@@ -60,7 +60,7 @@ void AdColonyStandIn::load(const std::string& zone) {
       });
       return;
     }
-    zones_[zone] = "active";
+    zones_[zone] = settings().readyStatus;
     send("AdAvailabilityChange|true|" + zone);
   });
 }

@@ -5,7 +5,8 @@
 //
 //   configure      (the application's id, the AdColony app id, zones ...)
 //                  each zone loads a video: fillMs
-//                  later it is "active" ("AdAvailabilityChange|true|ZONE"),
+//                  later it is "active", or "3" by the settings'
+//                  readyStatus ("AdAvailabilityChange|true|ZONE"),
 //                  or, failing by the settings, "off"
 //                  ("AdAvailabilityChange|false|ZONE") and tried again
 //                  RETRY_MS later

@@ -33,6 +33,8 @@ struct SettingsError {
 };
 
 std::string knownKeys(const std::string& id, bool ad, bool video) {
+  if (id == "adcolony")
+    return "mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs, reportEnd and readyStatus are";
   if (video) return "mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs and reportEnd are";
   if (ad) return "mode, fillMs, fail, failFirst, dismissMs and clickMs are";
   if (id == "purchase") return "mode, products and outcome are";
@@ -120,6 +122,11 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
     } else if (video && key == "reportEnd") {
       if (!v.is_boolean()) fail("reportEnd: must be true or false (it is " + shown(v) + ")");
       s.reportEnd = v.get<bool>();
+    } else if (id == "adcolony" && key == "readyStatus") {
+      const std::string status = v.is_string() ? v.get<std::string>() : std::string();
+      if (status != "active" && status != "3")
+        fail("readyStatus: must be \"active\" or \"3\" (it is " + shown(v) + ")");
+      s.readyStatus = status;
     } else if (id == "purchase" && key == "products") {
       s.products = readProducts(v, fail);
     } else if (id == "purchase" && key == "outcome") {

@@ -18,10 +18,12 @@
 //   videoMs    how long a video ad plays (default 15000)
 //   reportEnd  false: the network never reports the end of a video (the
 //              card goes, but no event says so; default true)
+//   readyStatus  (adcolony only) the status a zone with a video to play
+//              reports: "active" (default) or "3"
 //
-// The keys after "mode" belong to the ad extensions (adExtensions()), the
-// last two to those that play videos (videoExtensions()). The others take
-// "mode" and their own keys:
+// The keys after "mode" belong to the ad extensions (adExtensions()),
+// videoMs and reportEnd to those that play videos (videoExtensions()). The
+// others take "mode" and their own keys:
 //
 //   "purchase": {"mode": "scripted",
 //                "products": [{"id": "gold", "title": "Gold", "description": "...",
@@ -64,6 +66,8 @@ struct ExtensionSettings {
   std::optional<double> clickMs;
   double videoMs = 15000;
   bool reportEnd = true;
+  // ---- adcolony ----
+  std::string readyStatus = "active";
 
   // ---- purchase ----
   struct Product {

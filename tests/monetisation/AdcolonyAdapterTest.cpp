@@ -150,6 +150,27 @@ TEST_F(AdcolonyAdapterTest, ASkippedVideoRestoresTheGameWithoutACompletion) {
   EXPECT_EQ(completed, 0);
 }
 
+TEST_F(AdcolonyAdapterTest, AZoneThatReportsActiveOrThreeCanPlay) {
+  for (const char* status : {"active", "3"}) {
+    TearDown();
+    SetUp();
+    scripted("adcolony", 100, [&](auto& s) { s.readyStatus = status; });
+    auto& ad = start();
+    EXPECT_FALSE(ad.isReady()) << status << ": the zones are still loading";
+    EXPECT_EQ(calls("adcolony", "statusForZone").back()["result"], "loading") << status;
+    advance(100);
+    ASSERT_TRUE(ad.isReady()) << status;
+    EXPECT_EQ(calls("adcolony", "statusForZone").back()["result"], status);
+    ad.showAd();
+    ASSERT_EQ(calls("adcolony", "showVideoAd").size(), 1u) << status;
+    EXPECT_EQ(calls("adcolony", "showVideoAd")[0]["args"][0], "zone-a") << status;
+    advance(1);
+    EXPECT_EQ(game(ad), "playing ads-off muted") << status;
+    ASSERT_TRUE(card()) << status;
+    EXPECT_EQ(card()->kind(), "video") << status;
+  }
+}
+
 TEST_F(AdcolonyAdapterTest, TheFirstZoneThatCanPlayIsShown) {
   // zone-a's load fails, zone-b's fills.
   scripted("adcolony", 100, [](auto& s) { s.failFirst = 1; });
