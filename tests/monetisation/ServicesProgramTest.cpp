@@ -162,7 +162,9 @@ TEST_F(ServicesProgram, PurchasesAreKeptThroughARestoreInThisRunAndTheNext) {
   EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock\n"), std::string::npos) << out;
 
   // The next run restores first thing, before the purchase adapter has started, then buys.
+  fs::remove(work / "data" / "extensions.jsonl");
   out = run(
+      "wait 500\n"
       "command PLUMWICK_IAP_RETORE\n"
       "wait 3000\n"
       "command PLUMWICK_IAP_PURCHASED\n"
@@ -175,6 +177,17 @@ TEST_F(ServicesProgram, PurchasesAreKeptThroughARestoreInThisRunAndTheNext) {
   EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock\n"), std::string::npos) << out;
   EXPECT_NE(out.find("callbacks.bought.args = hints\n"), std::string::npos) << "not stuck restoring: " << out;
   EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
+  // The restore was asked for at 500 ms and went to the store when the adapter started, later.
+  double started = -1, restored = -1;
+  std::istringstream log(readAll(work / "data" / "extensions.jsonl"));
+  for (std::string line; std::getline(log, line);) {
+    const auto j = nlohmann::json::parse(line);
+    if (j.value("ext", "") != "purchase" || j.value("kind", "") != "call") continue;
+    if (j["name"] == "loadProductDetails") started = j["t"].get<double>();
+    if (j["name"] == "restoreTransactions") restored = j["t"].get<double>();
+  }
+  EXPECT_GT(started, 500);
+  EXPECT_EQ(restored, started);
 }
 
 TEST_F(ServicesProgram, ADamagedStoreAccountIsMovedAsideAndReported) {
