@@ -3,12 +3,12 @@
 // the configuration record; their details are loaded once at the start; a
 // purchase or a restore shows the modal "Connecting To App Store" indicator
 // until the store answers; the non-consumable products bought are kept in
-// the encrypted store under "core_iap_purchased" and a restore rebuilds that
-// list; every purchase that goes through is announced as "purchaseSuccess"
+// the encrypted store under "core_iap_purchased" and a restore adds back
+// what that list lacks; every purchase that goes through is announced as "purchaseSuccess"
 // (IAPEvent) with the product id.
 //
 // The game manager makes it when the record has product ids; the start
-// queue starts it on one of its next ticks. makePurchase,
+// queue starts it on one of its next ticks. Once started, makePurchase,
 // reloadPurchasedProducts and getProductDetail let the extension's errors
 // reach the caller.
 //
