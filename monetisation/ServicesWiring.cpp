@@ -7,7 +7,9 @@
 #include "monetisation/ane/MMGIOSIAP.h"
 #include "monetisation/ane/ZARSocial.h"
 #include "shell/GameConfig.h"
+#include "platform/native/StoreKit.h"
 #include "shell/GameOpenAPI.h"
+#include "shell/GameUtils.h"
 #include "shell/ShellWiring.h"
 
 namespace quillhaven::core {
@@ -16,6 +18,7 @@ using ane::BaseANE;
 using ane::MMGIOSIAP;
 using ane::ZARSocial;
 using flash::Value;
+using native::storekit::StoreKit;
 
 namespace {
 bool purchasesConfigured() {
@@ -28,6 +31,18 @@ void installServices() {
   ShellHooks::startDeviceServices = [] { BaseANE::instance(); };
   ShellHooks::startPurchase = [] { MMGIOSIAP::instance(); };
   ShellHooks::startSharing = [] { ZARSocial::instance(); };
+
+  // ---- the store's product view (store pages inside the application) ----
+  GameUtils::Services::showProductView = [](const std::string& appID) {
+    try {
+      StoreKit::storeKit();
+    } catch (...) {
+      StoreKit::create(false);
+    }
+    if (!StoreKit::storeKit()->isProductViewAvailable()) return false;
+    StoreKit::storeKit()->displayProductView(appID);
+    return true;
+  };
 
   auto& s = GameOpenAPI::services;
   // ---- purchase: only in a game that sells something ----

@@ -1,7 +1,9 @@
 #pragma once
 // Plugs the device services, social sharing and in-app purchase into the
-// shell: the game manager's start of each, and the purchase, sharing and
-// device-service commands of the game-to-shell interface.
+// shell: the game manager's start of each, the purchase, sharing and
+// device-service commands of the game-to-shell interface, and the store's
+// product view for store pages (GameUtils::openAppDetail: inside the
+// application when the store extension can show it, else the web page).
 //
 // A game whose record has no product ids has no purchases: the purchase
 // commands then answer as without a store (nothing bought, no details, a

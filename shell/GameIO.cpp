@@ -92,6 +92,18 @@ Value GameIO::load(const std::string& key, bool secure) {
   return Value::null();
 }
 
+Value GameIO::update(const std::string& key, bool secure, const std::function<Value(const Value&)>& change) {
+  std::unique_ptr<flash::storage::FileLock> lock;
+  try {
+    lock = std::make_unique<flash::storage::FileLock>(flash::storage::DataDirectory::get() / "locks" / itemName(key));
+  } catch (...) {
+    // Without a data folder there is nobody to share it with.
+  }
+  Value next = change(load(key, secure));
+  save(key, next, secure);
+  return next;
+}
+
 bool GameIO::exists(const std::string& key, bool secure) {
   if (!secure) {
     try {

@@ -22,6 +22,13 @@ class GameIO {
   static flash::Value load(const std::string& key, bool secure);
   static void remove(const std::string& key, bool secure);
   static bool exists(const std::string& key, bool secure);
+  // Read-change-write of one value, under an advisory lock that every
+  // update of `key` in any process on this data folder takes: `change` gets
+  // the value stored now (null when none) and returns the value to store,
+  // so a change another process made meanwhile is seen, not written over.
+  // The value stored.
+  static flash::Value update(const std::string& key, bool secure,
+                             const std::function<flash::Value(const flash::Value& stored)>& change);
   static bool saveBytes(const std::string& name, const flash::utils::ByteArray& data, bool flag);
   static std::shared_ptr<flash::utils::ByteArray> loadBytes(const std::string& name, bool flag);
 

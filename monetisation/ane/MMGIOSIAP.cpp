@@ -1,5 +1,6 @@
 #include "monetisation/ane/MMGIOSIAP.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "monetisation/ane/IAPEvent.h"
@@ -79,8 +80,8 @@ void MMGIOSIAP::listen(bool on) {
 }
 
 void MMGIOSIAP::init() {
+  if (_initialized) return;
   try {
-    if (_initialized) return;
     _initialized = true;
     _productsID = GameConfig::instance().productIds;
 
@@ -104,27 +105,56 @@ void MMGIOSIAP::init() {
                     "\" cannot be read; starting from none (a restore brings back what the store knows)");
     }
 
-    if (!StoreKit::isSupported()) {
-      GameUtils::sendEvent("IAP_Init", Value::object({{"available", Value(false)}}));
-      return;
-    }
-    try {
-      StoreKit::storeKit();
-    } catch (...) {
-      StoreKit::create(false);
-    }
-    if (!StoreKit::storeKit()->isStoreKitAvailable()) {
-      GameUtils::sendEvent("IAP_Init", Value::object({{"available", Value(false)}}));
-      return;
-    }
-    if (!_productsID.isArray() || _productsID.length() == 0) return;
-    listen(true);
-    std::vector<std::string> ids;
-    for (size_t i = 0; i < _productsID.length(); ++i) ids.push_back(_productsID.at(i).toString());
-    StoreKit::storeKit()->loadProductDetails(ids);
-    GameUtils::sendEvent("IAP_Init", Value::object({{"available", Value(true)}}));
+    [&] {
+      if (!StoreKit::isSupported()) {
+        GameUtils::sendEvent("IAP_Init", Value::object({{"available", Value(false)}}));
+        return;
+      }
+      try {
+        StoreKit::storeKit();
+      } catch (...) {
+        StoreKit::create(false);
+      }
+      if (!StoreKit::storeKit()->isStoreKitAvailable()) {
+        GameUtils::sendEvent("IAP_Init", Value::object({{"available", Value(false)}}));
+        return;
+      }
+      if (!_productsID.isArray() || _productsID.length() == 0) return;
+      listen(true);
+      std::vector<std::string> ids;
+      for (size_t i = 0; i < _productsID.length(); ++i) ids.push_back(_productsID.at(i).toString());
+      StoreKit::storeKit()->loadProductDetails(ids);
+      GameUtils::sendEvent("IAP_Init", Value::object({{"available", Value(true)}}));
+    }();
   } catch (...) {
     reportCaught("IAP init");
+  }
+  serveWaiting();
+}
+
+void MMGIOSIAP::serveWaiting() {
+  if (waiting_.empty()) return;
+  const std::vector<Waiting> waiting = std::move(waiting_);
+  waiting_.clear();
+  // Shown while they waited; each request shows it again when it goes to the store.
+  Loading::instance().hideLoading();
+  for (const auto& w : waiting) {
+    if (listening_) {
+      try {
+        if (w.restore)
+          reloadPurchasedProducts();
+        else
+          makePurchase(w.productId, w.consumable);
+        continue;
+      } catch (...) {
+        reportCaught(w.restore ? "IAP restore asked before the start" : "IAP purchase asked before the start");
+      }
+    }
+    // No store to ask: the request ends as a failure of the store would end it.
+    StoreKitErrorEvent failed(w.restore ? StoreKitErrorEvent::TRANSACTION_RESTORE_FAILED
+                                        : StoreKitErrorEvent::PURCHASE_FAILED,
+                              w.productId);
+    onStoreEvent(failed);
   }
 }
 
@@ -146,25 +176,65 @@ bool MMGIOSIAP::owns(const std::string& id) const {
   return false;
 }
 
-void MMGIOSIAP::save() { GameIO::save(PURCHASED_KEY, _purchasedProducts, true); }
+bool MMGIOSIAP::isConsumable(const std::string& id) const {
+  auto it = _consumable.find(id);
+  return it != _consumable.end() && it->second;
+}
+
+void MMGIOSIAP::keep(const std::vector<std::string>& ids) {
+  GameIO::update(PURCHASED_KEY, true, [&](const Value& stored) {
+    // What another instance stored meanwhile stays; the list itself is
+    // extended in place (purchasedProducts hands it out).
+    for (size_t i = 0; stored.isArray() && i < stored.length(); ++i) {
+      const Value id = stored.at(i);
+      if (id.isString() && !id.asString().empty() && !owns(id.asString())) _purchasedProducts.push(id);
+    }
+    for (const auto& id : ids)
+      if (!owns(id)) _purchasedProducts.push(Value(id));
+    return _purchasedProducts;
+  });
+}
 
 void MMGIOSIAP::makePurchase(const std::string& productId, bool consumable) {
+  if (!_initialized) {
+    // Asked before the start (the command that made the adapter): it waits.
+    waiting_.push_back({false, productId, consumable});
+    Loading::instance().show(Value(CONNECTING_TEXT), true);
+    return;
+  }
   if (!consumable && owns(productId)) return;
   GameUtils::sendEvent("IAP_ToPurchase", Value::object({{"productID", Value(productId)}}));
-  _consumable = consumable;
   StoreKit::storeKit()->purchaseProduct(productId, 1);
+  _consumable[productId] = consumable;
   awaiting_ = productId;
-  lastSucceeded_.reset();
   Loading::instance().show(Value(CONNECTING_TEXT), true);
 }
 
 void MMGIOSIAP::reloadPurchasedProducts() {
-  _restoring = true;
-  // Kept aside, so that a restore that fails loses nothing.
-  beforeRestore_ = _purchasedProducts;
-  _purchasedProducts = Value::array();
+  if (!_initialized) {
+    waiting_.push_back({true, {}, false});
+    Loading::instance().show(Value(CONNECTING_TEXT), true);
+    return;
+  }
+  // The store is asked first: when that throws, no restore is under way.
   StoreKit::storeKit()->restoreTransactions();
+  if (!_restoring) restored_.clear();
+  _restoring = true;
   Loading::instance().show(Value(CONNECTING_TEXT), true);
+}
+
+void MMGIOSIAP::endRestore() {
+  if (_restoring) {
+    _restoring = false;
+    std::vector<std::string> delivered = std::move(restored_);
+    restored_.clear();
+    try {
+      keep(delivered);
+    } catch (...) {
+      reportCaught("IAP restore");
+    }
+  }
+  Loading::instance().hideLoading();
 }
 
 void MMGIOSIAP::onStoreEvent(flash::events::Event& event) {
@@ -173,15 +243,19 @@ void MMGIOSIAP::onStoreEvent(flash::events::Event& event) {
     Loading::instance().hideLoading();
     const std::string id = productIdOf(event);
     const bool answersRequest = awaiting_ && *awaiting_ == id;
-    if (!_restoring && !answersRequest && (owns(id) || (lastSucceeded_ && *lastSucceeded_ == id))) return;
-    if (answersRequest) {
-      awaiting_.reset();
-      lastSucceeded_ = id;
+    const bool consumable = isConsumable(id);
+    if (_restoring && !answersRequest) {
+      // A product the restore brings back; a consumable is never one.
+      if (consumable) return;
+      if (std::find(restored_.begin(), restored_.end(), id) == restored_.end()) restored_.push_back(id);
+      GameUtils::sendEvent("IAP_PurchaseResult", Value::object({{"productID", Value(id)}, {"reslut", Value(true)}}));
+      return;
     }
-    if (!_consumable && !owns(id)) _purchasedProducts.push(Value(id));
-    save();
-    if (!_restoring)
-      dispatchEvent(std::make_shared<IAPEvent>(IAPEvent::PURCHASE_SUCCESS, Value(id)));
+    // A non-consumable the store reports again once owned: recorded once.
+    if (!answersRequest && !consumable && owns(id)) return;
+    if (answersRequest) awaiting_.reset();
+    keep(consumable ? std::vector<std::string>{} : std::vector<std::string>{id});
+    dispatchEvent(std::make_shared<IAPEvent>(IAPEvent::PURCHASE_SUCCESS, Value(id)));
     GameUtils::sendEvent("IAP_PurchaseResult", Value::object({{"productID", Value(id)}, {"reslut", Value(true)}}));
   } else if (type == StoreKitEvent::PURCHASE_CANCELLED || type == StoreKitEvent::PURCHASE_DEFERRED ||
              type == StoreKitErrorEvent::PURCHASE_FAILED) {
@@ -200,20 +274,7 @@ void MMGIOSIAP::onStoreEvent(flash::events::Event& event) {
   } else if (type == StoreKitErrorEvent::PRODUCT_DETAILS_FAILED) {
     GameUtils::sendEvent("IAP_ProductDetail", Value::object({{"reslut", Value(false)}}));
   } else if (type == StoreKitEvent::TRANSACTIONS_RESTORED || type == StoreKitErrorEvent::TRANSACTION_RESTORE_FAILED) {
-    if (type == StoreKitErrorEvent::TRANSACTION_RESTORE_FAILED && _restoring) {
-      bool added = false;
-      for (size_t i = 0; i < beforeRestore_.length(); ++i) {
-        const std::string id = beforeRestore_.at(i).toString();
-        if (!owns(id)) {
-          _purchasedProducts.push(Value(id));
-          added = true;
-        }
-      }
-      if (added) save();
-    }
-    _restoring = false;
-    beforeRestore_ = Value::array();
-    Loading::instance().hideLoading();
+    endRestore();
   }
 }
 

@@ -3,22 +3,33 @@
 // the configuration record; their details are loaded once at the start; a
 // purchase or a restore shows the modal "Connecting To App Store" indicator
 // until the store answers; the non-consumable products bought are kept in
-// the encrypted store under "core_iap_purchased" and a restore rebuilds that
-// list; every purchase that goes through is announced as "purchaseSuccess"
+// the encrypted store under "core_iap_purchased" and a restore adds back
+// what that list lacks; every purchase that goes through is announced as "purchaseSuccess"
 // (IAPEvent) with the product id.
 //
 // The game manager makes it when the record has product ids; the start
-// queue starts it on one of its next ticks. makePurchase,
+// queue starts it on one of its next ticks. Once started, makePurchase,
 // reloadPurchasedProducts and getProductDetail let the extension's errors
 // reach the caller.
 //
 // Beyond what the store reports:
-//   - a purchase the store reports twice counts once: a success for a
-//     product already owned, or a second success after the request was
-//     answered, outside a restore, changes nothing and announces nothing;
+//   - whether a product is consumable is decided per product id: by the
+//     flag the game last asked that id with (an id never asked for counts
+//     as not consumable). A consumable's every success is a payment and is
+//     announced; a non-consumable already owned that the store reports again
+//     is recorded once and announced once;
+//   - a restore never brings back a consumable and never takes a product
+//     away: it adds what the store reports to what is owned, and saves the
+//     new list once, when the store says the restore has ended (also when
+//     it failed, keeping what was delivered before the failure);
+//   - a purchase or a restore asked for before the start waits for it; when
+//     the start finds no store, it ends as the store's failure would
+//     (a purchase: "IAP_PurchaseResult" with "skPurchaseFailed");
+//   - the stored list is changed under an advisory lock (GameIO::update),
+//     merging what another instance on the same data folder stored
+//     meanwhile, so neither loses the other's purchase;
 //   - a stored list that is not a list of ids is reported (ANEImp) and
-//     counts as none; the products a restore delivers are kept all the same;
-//   - a restore that fails keeps the products owned before it.
+//     counts as none; the products a restore delivers are kept all the same.
 //
 // Analytics (keys as the reports expect them):
 //   "IAP_Init"            {"available": true | false}
@@ -30,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "monetisation/ane/ANEImp.h"
 #include "monetisation/ane/IIAP.h"
@@ -65,21 +77,33 @@ class MMGIOSIAP : public ANEImp, public IIAP {
   bool restoring() const { return _restoring; }
 
  private:
-  bool owns(const std::string& id) const;
-  void save();
-  void listen(bool on);
+  struct Waiting {
+    bool restore;
+    std::string productId;
+    bool consumable;
+  };
 
-  bool _consumable = false;
+  bool owns(const std::string& id) const;
+  bool isConsumable(const std::string& id) const;
+  // Adds `ids` to the owned list and stores it, merged with what is stored.
+  void keep(const std::vector<std::string>& ids);
+  void listen(bool on);
+  // Runs (or, without a store, refuses) what was asked for before the start.
+  void serveWaiting();
+  void endRestore();
+
+  // The consumable flag each product id was last asked with.
+  std::map<std::string, bool> _consumable;
   bool _restoring = false;
   flash::Value _productsID = flash::Value::null();
   flash::Value _purchasedProducts = flash::Value::array();
   std::map<std::string, flash::Value> productDetails;
   // The product of the request the store has not answered yet.
   std::optional<std::string> awaiting_;
-  // The product of the last request the store answered with a success.
-  std::optional<std::string> lastSucceeded_;
-  // What was owned when the running restore began.
-  flash::Value beforeRestore_ = flash::Value::array();
+  // The products the running restore delivered, in order.
+  std::vector<std::string> restored_;
+  // Requests made before the start, in order.
+  std::vector<Waiting> waiting_;
   bool listening_ = false;
   static inline std::shared_ptr<MMGIOSIAP> _instance;
 };

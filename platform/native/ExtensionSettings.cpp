@@ -37,7 +37,7 @@ std::string knownKeys(const std::string& id, bool ad, bool video) {
     return "mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs, reportEnd and readyStatus are";
   if (video) return "mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs and reportEnd are";
   if (ad) return "mode, fillMs, fail, failFirst, dismissMs and clickMs are";
-  if (id == "purchase") return "mode, products and outcome are";
+  if (id == "purchase") return "mode, fillMs, products and outcome are";
   if (id == "social") return "mode and services are";
   if (id == "device") return "mode and resume are";
   return "only mode is";
@@ -106,7 +106,7 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
         s.mode = ExtensionSettings::Mode::Scripted;
       else
         fail("mode: must be \"absent\", \"unsupported\" or \"scripted\" (it is " + shown(v) + ")");
-    } else if (ad && key == "fillMs") {
+    } else if ((ad || id == "purchase") && key == "fillMs") {
       s.fillMs = number(key, v, ExtensionSettings::kMaxMs, false);
     } else if (ad && key == "fail") {
       if (!v.is_boolean()) fail("fail: must be true or false (it is " + shown(v) + ")");

@@ -25,10 +25,11 @@
 // videoMs and reportEnd to those that play videos (videoExtensions()). The
 // others take "mode" and their own keys:
 //
-//   "purchase": {"mode": "scripted",
+//   "purchase": {"mode": "scripted", "fillMs": 1000,
 //                "products": [{"id": "gold", "title": "Gold", "description": "...",
 //                              "price": "$0.99", "consumable": false}],
 //                "outcome": "success"}
+//     fillMs     ms from a request to the store's answer, as for the ads
 //     products   what the store sells (id required; the texts default to "",
 //                consumable to false); no two with one id
 //     outcome    how every purchase ends: "success", "fail", "cancel" or

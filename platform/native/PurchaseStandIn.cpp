@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Json.h"
 #include "platform/native/ExtensionContext.h"
+#include "platform/native/NativeDialog.h"
 #include "platform/native/StoreKitErrorEvent.h"
 #include "platform/native/StoreKitEvent.h"
 #include "platform/storage/StorageFiles.h"
@@ -14,8 +16,6 @@ using flash::Value;
 using Outcome = NativeExtensions::Settings::Outcome;
 
 namespace {
-
-constexpr uint64_t kMaxAccountBytes = 1 << 20;
 
 std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
@@ -28,29 +28,62 @@ std::filesystem::path accountFile() {
 PurchaseStandIn::PurchaseStandIn(std::string id, NativeExtensions::Settings settings)
     : NativeExtension(std::move(id), std::move(settings)) {}
 
-std::vector<std::string> PurchaseStandIn::parseAccount(std::string_view text) {
+PurchaseStandIn::~PurchaseStandIn() { takeDown(); }
+
+void PurchaseStandIn::takeDown() {
+  if (productView_) productView_->hide();
+  productView_.reset();
+}
+
+std::optional<std::vector<std::string>> PurchaseStandIn::parseAccount(std::string_view text) {
+  Value doc;
+  try {
+    doc = flash::json::parse(text);
+  } catch (...) {
+    return std::nullopt;
+  }
+  const Value list = doc.isObject() ? doc.get("owned") : Value();
+  if (!list.isArray()) return std::nullopt;
   std::vector<std::string> ids;
-  const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (!doc.is_object() || !doc.contains("owned") || !doc["owned"].is_array()) return ids;
-  for (const auto& id : doc["owned"])
-    if (id.is_string() && !id.get<std::string>().empty() &&
-        std::find(ids.begin(), ids.end(), id.get<std::string>()) == ids.end())
-      ids.push_back(id.get<std::string>());
+  for (size_t i = 0; i < list.length(); ++i) {
+    const Value id = list.at(i);
+    if (!id.isString() || id.asString().empty()) return std::nullopt;
+    if (std::find(ids.begin(), ids.end(), id.asString()) == ids.end()) ids.push_back(id.asString());
+  }
   return ids;
 }
 
 std::vector<std::string> PurchaseStandIn::owned() const {
-  auto bytes = flash::storage::readFile(accountFile(), kMaxAccountBytes);
-  if (!bytes) return {};
-  return parseAccount(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const std::filesystem::path file = accountFile();
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (!std::filesystem::exists(status)) return {};
+  std::string why;
+  std::optional<std::vector<std::string>> ids;
+  if (!std::filesystem::is_regular_file(status)) {
+    why = "is not a regular file";
+  } else if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxAccountBytes) {
+    why = "is larger than " + std::to_string(kMaxAccountBytes) + " bytes";
+  } else if (auto bytes = flash::storage::readFile(file, kMaxAccountBytes); !bytes) {
+    why = "cannot be read";
+  } else if (!(ids = parseAccount(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))) {
+    why = "is not a store account ({\"owned\": [product ids]})";
+  }
+  if (!ids) {
+    flash::storage::setAside(file, "the store account", why + "; the account starts afresh");
+    return {};
+  }
+  return *ids;
 }
 
 void PurchaseStandIn::own(const std::string& id) {
-  auto ids = owned();
-  if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
-  ids.push_back(id);
-  const std::string text = dump({{"owned", ids}}) + "\n";
   try {
+    // Read, change and write as one step for every program on this folder.
+    flash::storage::FileLock lock(accountFile());
+    auto ids = owned();
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+    ids.push_back(id);
+    const std::string text = dump({{"owned", ids}}) + "\n";
     flash::storage::writeFileAtomic(accountFile(), std::vector<uint8_t>(text.begin(), text.end()));
   } catch (...) {
     // Reported by the storage layer; the purchase itself went through.
@@ -72,11 +105,24 @@ void PurchaseStandIn::answer(const std::string& code, const std::string& level) 
 Value PurchaseStandIn::call(flash::external::ExtensionContext& context, const std::string& name,
                             const flash::ValueList& args) {
   const bool known = name == "isSupported" || name == "create" || name == "isStoreKitAvailable" ||
-                     name == "loadProductDetails" || name == "purchaseProduct" || name == "restoreTransactions";
+                     name == "loadProductDetails" || name == "purchaseProduct" || name == "restoreTransactions" ||
+                     name == "isProductViewAvailable" || name == "displayProductView";
   if (!known) noSuchFunction(name);
-  if (name == "isSupported" || name == "isStoreKitAvailable") return Value(scripted());
+  if (name == "isSupported" || name == "isStoreKitAvailable" || name == "isProductViewAvailable")
+    return Value(scripted());
   if (!scripted() || name == "create") return Value();
   context_ = context.sharedAs<flash::external::ExtensionContext>();
+
+  if (name == "displayProductView") {
+    const std::string appId = args.empty() || args[0].isNullish() ? std::string() : args[0].toString();
+    // One page at a time: a second replaces the first.
+    takeDown();
+    productView_ = std::make_shared<NativeDialog>("App Store", "The store page of the app with the id " + appId + ".",
+                                                  "Close");
+    productView_->setName(PRODUCT_VIEW_NAME);
+    productView_->show();
+    return Value();
+  }
 
   if (name == "loadProductDetails") {
     if (settings().products.empty()) {

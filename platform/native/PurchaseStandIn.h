@@ -16,30 +16,55 @@
 //
 // The account (what the player bought that is not consumable) is the file
 // "store-account.json" in the data folder, {"owned": ["id", ...]}, so that it
-// outlives the application's own storage, as a store account does.
+// outlives the application's own storage, as a store account does. A file
+// that is not such a document (damaged, over kMaxAccountBytes, not a file)
+// is moved aside as "store-account.json.bad-TIMESTAMP" and reported on
+// stderr, and the account starts afresh; nothing is ever written over it.
+// Every change of the account reads, changes and writes it under an
+// advisory lock, so two programs on one data folder lose no purchase.
+//
+//   isProductViewAvailable  whether the store can show an app's page inside
+//                           the application: scripted only
+//   displayProductView      shows that page: a card on the native layer,
+//                           named "productView" (stage.productView in a
+//                           replay), naming the app id, with a close button
+//                           ("yesBtn", labelled "Close")
+//
 // Unsupported, the store is not available and no answer comes.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/native/NativeExtension.h"
 
+namespace native {
+class NativeDialog;
+}
+
 namespace native::storekit {
 
 class PurchaseStandIn : public NativeExtension {
  public:
   static constexpr const char* ACCOUNT_FILE = "store-account.json";
+  static constexpr uint64_t kMaxAccountBytes = 1 << 20;
+  static constexpr const char* PRODUCT_VIEW_NAME = "productView";
 
   PurchaseStandIn(std::string id, NativeExtensions::Settings settings);
+  ~PurchaseStandIn() override;
 
   flash::Value call(flash::external::ExtensionContext& context, const std::string& name,
                     const flash::ValueList& args) override;
+  void takeDown() override;
 
-  // The ids of an account file's text, in order, each once; anything that is
-  // not such a document gives none (the account starts afresh).
-  static std::vector<std::string> parseAccount(std::string_view text);
+  // The ids of an account file's text, in order, each once; nothing when the
+  // text is not such a document (not JSON, nested too deeply, not an object
+  // whose "owned" is a list of non-empty texts).
+  static std::optional<std::vector<std::string>> parseAccount(std::string_view text);
+  // The account's ids (a file that cannot be used is moved aside first).
   std::vector<std::string> owned() const;
 
  private:
@@ -48,6 +73,7 @@ class PurchaseStandIn : public NativeExtension {
   void answer(const std::string& code, const std::string& level);
 
   std::weak_ptr<flash::external::ExtensionContext> context_;
+  std::shared_ptr<NativeDialog> productView_;
 };
 
 }  // namespace native::storekit

@@ -47,6 +47,8 @@ flash::ClassInfo& StoreKit::classInfo() {
       flash::ClassBuilder<StoreKit>("native.storekit::StoreKit", &flash::events::EventDispatcher::classInfo())
           .method("isStoreKitAvailable", &StoreKit::isStoreKitAvailable)
           .method("restoreTransactions", &StoreKit::restoreTransactions)
+          .method("isProductViewAvailable", &StoreKit::isProductViewAvailable)
+          .method("displayProductView", &StoreKit::displayProductView)
           .build();
   return ci;
 }
@@ -98,6 +100,10 @@ void StoreKit::purchaseProduct(const std::string& productId, int quantity) {
 }
 
 void StoreKit::restoreTransactions() { context_->call("restoreTransactions"); }
+
+bool StoreKit::isProductViewAvailable() { return context_->call("isProductViewAvailable").toBoolean(); }
+
+void StoreKit::displayProductView(const std::string& appId) { context_->call("displayProductView", {Value(appId)}); }
 
 void StoreKit::onStatus(flash::events::Event& e) {
   auto& status = static_cast<flash::events::StatusEvent&>(e);

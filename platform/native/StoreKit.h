@@ -41,6 +41,10 @@ class StoreKit : public flash::events::EventDispatcher {
   void loadProductDetails(const std::vector<std::string>& ids);
   void purchaseProduct(const std::string& productId, int quantity);
   void restoreTransactions();
+  // Whether the store can show an app's page inside the application, and
+  // showing it (`appId`: the app's numeric store id).
+  bool isProductViewAvailable();
+  void displayProductView(const std::string& appId);
 
   // The context, for tests that play the store's answers.
   flash::external::ExtensionContext& context() { return *context_; }

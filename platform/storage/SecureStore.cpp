@@ -224,14 +224,7 @@ bool SecureStore::setAsideBadKey(const std::string& reason) const {
 }
 
 bool SecureStore::setAsideItem(const fs::path& item, const std::string& why) const {
-  std::error_code ec;
-  if (const auto moved = moveAside(item, utcStamp(), ec)) {
-    reportOnce("the encrypted item " + item.string() + " " + why + ": it is kept as " + moved->string());
-    return true;
-  }
-  if (ec == std::errc::no_such_file_or_directory) return true;
-  reportOnce("the encrypted item " + item.string() + " " + why + " and cannot be moved aside (" + ec.message() + ")");
-  return false;
+  return setAside(item, "the encrypted item", why);
 }
 
 std::optional<std::vector<uint8_t>> SecureStore::get(const std::string& name) const {

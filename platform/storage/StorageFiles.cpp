@@ -302,4 +302,39 @@ std::optional<fs::path> moveAside(const fs::path& file, const std::string& stamp
   return std::nullopt;
 }
 
+bool setAside(const fs::path& file, const std::string& what, const std::string& why) {
+  std::error_code ec;
+  if (const auto moved = moveAside(file, utcStamp(), ec)) {
+    reportOnce(what + " " + file.string() + " " + why + ": it is kept as " + moved->string());
+    return true;
+  }
+  if (ec == std::errc::no_such_file_or_directory) return true;  // moved by another process meanwhile
+  reportOnce(what + " " + file.string() + " " + why + " and cannot be moved aside (" + ec.message() + ")");
+  return false;
+}
+
+FileLock::FileLock(const fs::path& file) {
+  fs::path lockFile = file;
+  lockFile += ".lock";
+  std::error_code ec;
+  if (!lockFile.parent_path().empty()) fs::create_directories(lockFile.parent_path(), ec);
+  fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    reportOnce("cannot lock " + lockFile.string() + ": " + errnoText(errno) + " (going on without the lock)");
+    return;
+  }
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    reportOnce("cannot lock " + lockFile.string() + ": " + errnoText(errno) + " (going on without the lock)");
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+FileLock::~FileLock() {
+  // Closing releases the lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
 }  // namespace flash::storage

@@ -86,5 +86,28 @@ std::string utcStamp();
 // still recover it. The new path, or nothing with `ec` set.
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file, const std::string& stamp,
                                                std::error_code& ec);
+// Moves a file that cannot be used aside (moveAside, stamped now) and reports
+// it once: "WHAT FILE WHY: it is kept as NEW", or, when it cannot be moved,
+// "WHAT FILE WHY and cannot be moved aside (REASON)". True when it is no
+// longer at `file` (also when another process moved it first).
+bool setAside(const std::filesystem::path& file, const std::string& what, const std::string& why);
+
+// An advisory lock (flock) between processes that share the data folder,
+// held from construction until destruction, on the file "FILE.lock" beside
+// `file` (the file itself may be replaced by a rename while the lock is
+// held). Construction waits for the lock. When the lock file cannot be made,
+// that is reported once and the holder goes on without the lock (held()
+// false): losing the lock must not lose the write it guards.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& file);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace flash::storage

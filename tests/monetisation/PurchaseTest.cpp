@@ -1,12 +1,23 @@
 // In-app purchase: product details, every outcome of a purchase with its
 // indicator, events and analytics, non-consumables kept in the encrypted
-// store across runs, restore, a purchase reported twice, a stored list that
-// cannot be used, a restore that fails, and a game with no product ids.
+// store across runs, consumables decided per product, restore (saved once,
+// never taking a product away), requests made before the start, a purchase
+// reported twice, a stored list or a store account that cannot be used, two
+// programs on one data folder, and a game with no product ids.
 
 #include <gtest/gtest.h>
 
 #include "monetisation/ane/IAPEvent.h"
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
 #include "platform/native/ExtensionContext.h"
+#include "platform/native/PurchaseStandIn.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "platform/native/StoreKit.h"
 #include "platform/native/StoreKitErrorEvent.h"
 #include "platform/native/StoreKitEvent.h"
@@ -58,6 +69,13 @@ class PurchaseTest : public ServicesFixture {
   }
   static std::string owned() { return flash::json::toJson(command(GameOpenAPI::IAP_PURCHASED)).dump(); }
   static bool connecting() { return static_cast<bool>(Loading::instance().modalLayerShown()); }
+  // The store's account file as it is on disk, without its line break.
+  std::string accountFile() const {
+    std::ifstream in(dir / native::storekit::PurchaseStandIn::ACCOUNT_FILE, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
   // What the store says next, as the extension delivers it.
   static void storeSays(const std::string& code, const std::string& productId = "") {
     native::storekit::StoreKit::storeKit()->context().deliverStatusEvent(
@@ -160,19 +178,30 @@ TEST_F(PurchaseTest, ARestoreRebuildsTheListAfterTheStoredOneIsGone) {
   EXPECT_EQ(owned(), R"(["unlock","hints"])") << "and the rebuilt list is stored";
 }
 
-TEST_F(PurchaseTest, APurchaseTheStoreReportsTwiceCountsOnce) {
-  run();
-  buy("unlock");
-  advance(501);
-  storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "unlock");
-  advance(1);
-  buy("coins", true);
-  advance(501);
-  storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "coins");
-  advance(1);
-  EXPECT_EQ(bought, (std::vector<std::string>{"unlock", "coins"}));
-  EXPECT_EQ(owned(), R"(["unlock"])");
-  EXPECT_EQ(labels("IAP_PurchaseResult").size(), 2u);
+TEST_F(PurchaseTest, ASecondSuccessIsASecondPaymentForAConsumableOnly) {
+  struct Case {
+    std::string id;
+    bool consumable;
+    std::vector<std::string> bought;
+    std::string owned;
+  } cases[] = {
+      // The store reports an owned product again: recorded and announced once.
+      {"unlock", false, {"unlock"}, R"(["unlock"])"},
+      // A consumable paid for twice reaches the game twice.
+      {"coins", true, {"coins", "coins"}, "[]"},
+  };
+  for (const auto& c : cases) {
+    run();
+    clearHits();
+    buy(c.id, c.consumable);
+    advance(501);
+    storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, c.id);
+    advance(1);
+    EXPECT_EQ(bought, c.bought) << c.id;
+    EXPECT_EQ(owned(), c.owned) << c.id;
+    EXPECT_EQ(labels("IAP_PurchaseResult").size(), c.bought.size()) << c.id;
+    std::filesystem::remove_all(dir);
+  }
 
   // A deferred purchase the store lets through later is a purchase.
   run(Outcome::Defer);
@@ -181,7 +210,7 @@ TEST_F(PurchaseTest, APurchaseTheStoreReportsTwiceCountsOnce) {
   storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "hints");
   advance(1);
   EXPECT_EQ(bought, std::vector<std::string>{"hints"});
-  EXPECT_EQ(owned(), R"(["unlock","hints"])");
+  EXPECT_EQ(owned(), R"(["hints"])");
 }
 
 TEST_F(PurchaseTest, AStoredListThatCannotBeUsedIsReportedAndARestoreBringsThePurchasesBack) {
@@ -192,10 +221,11 @@ TEST_F(PurchaseTest, AStoredListThatCannotBeUsedIsReportedAndARestoreBringsThePu
     const char* name;
     Value stored;
     std::string owned;
+    std::string restored;
   } cases[] = {
-      {"not a list", Value("unlock"), "[]"},
+      {"not a list", Value("unlock"), "[]", R"(["unlock"])"},
       {"entries that are no ids", Value::array({Value("hints"), Value(7), Value(""), Value::null(), Value("hints")}),
-       R"(["hints"])"},
+       R"(["hints"])", R"(["hints","unlock"])"},
   };
   for (const auto& c : cases) {
     GameIO::save(MMGIOSIAP::PURCHASED_KEY, c.stored, true);
@@ -206,7 +236,7 @@ TEST_F(PurchaseTest, AStoredListThatCannotBeUsedIsReportedAndARestoreBringsThePu
     EXPECT_NE(reported[0].find("core_iap_purchased"), std::string::npos) << reported[0];
     command(GameOpenAPI::IAP_RESTORE);
     advance(501);
-    EXPECT_EQ(owned(), R"(["unlock"])") << c.name << ": what the store knows";
+    EXPECT_EQ(owned(), c.restored) << c.name << ": what the store knows is added";
   }
 }
 
@@ -221,25 +251,250 @@ TEST_F(PurchaseTest, ARestoreThatFailsKeepsWhatWasOwned) {
   storeSays(StoreKitErrorEvent::TRANSACTION_RESTORE_FAILED);
   advance(1);
   EXPECT_FALSE(connecting());
-  EXPECT_EQ(owned(), R"(["hints","unlock"])");
+  EXPECT_FALSE(MMGIOSIAP::instance()->restoring());
+  EXPECT_EQ(owned(), R"(["unlock","hints"])");
   run();
-  EXPECT_EQ(owned(), R"(["hints","unlock"])");
+  EXPECT_EQ(owned(), R"(["unlock","hints"])");
   // The store's own failure: the same.
   run(Outcome::Fail);
   command(GameOpenAPI::IAP_RESTORE);
   advance(501);
-  EXPECT_EQ(owned(), R"(["hints","unlock"])");
+  EXPECT_EQ(owned(), R"(["unlock","hints"])");
 }
 
-TEST_F(PurchaseTest, AfterAConsumablePurchaseARestoreKeepsNothing) {
+TEST_F(PurchaseTest, WhetherAProductIsConsumableIsDecidedByItsOwnRequest) {
+  struct Case {
+    const char* what;
+    std::function<void()> steps;
+    std::vector<std::string> bought;
+    std::string owned;  // in this run and the next
+  } cases[] = {
+      {"a consumable bought after a product, then a restore",
+       [] {
+         buy("unlock");
+         advance(501);
+         buy("coins", true);
+         advance(501);
+         command(GameOpenAPI::IAP_RESTORE);
+         advance(501);
+       },
+       {"unlock", "coins"}, R"(["unlock"])"},
+      {"a product the store approves after a consumable was asked for",
+       [] {
+         buy("coins", true);
+         advance(501);
+         storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "hints");
+         advance(1);
+       },
+       {"coins", "hints"}, R"(["hints"])"},
+      {"a restore that reports a product bought as consumable",
+       [] {
+         buy("coins", true);
+         advance(501);
+         command(GameOpenAPI::IAP_RESTORE);
+         storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "coins");
+         advance(501);
+       },
+       {"coins"}, "[]"},
+      {"a restore after the store's account is lost",
+       [this] {
+         buy("unlock");
+         advance(501);
+         std::filesystem::remove(dir / native::storekit::PurchaseStandIn::ACCOUNT_FILE);
+         command(GameOpenAPI::IAP_RESTORE);
+         advance(501);
+       },
+       {"unlock"}, R"(["unlock"])"},
+  };
+  for (const auto& c : cases) {
+    run();
+    c.steps();
+    EXPECT_FALSE(MMGIOSIAP::instance()->restoring()) << c.what;
+    EXPECT_EQ(bought, c.bought) << c.what;
+    EXPECT_EQ(owned(), c.owned) << c.what;
+    run();
+    EXPECT_EQ(owned(), c.owned) << c.what << ", in the next run";
+    std::filesystem::remove_all(dir);
+  }
+  // The store keeps no consumable in the account, so no restore brings one back.
+  run();
+  buy("coins", true);
+  advance(501);
+  buy("unlock");
+  advance(501);
+  EXPECT_EQ(accountFile(), R"({"owned":["unlock"]})");
+}
+
+TEST_F(PurchaseTest, ARestoreSavesTheNewListOnceWhenItEnds) {
   run();
   buy("unlock");
   advance(501);
-  buy("coins", true);
+  buy("hints");
   advance(501);
+  GameIO::save(MMGIOSIAP::PURCHASED_KEY, Value::array({Value("hints")}), true);
+  run();
+  EXPECT_EQ(owned(), R"(["hints"])");
+  command(GameOpenAPI::IAP_RESTORE);
+  storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "unlock");
+  advance(1);
+  // Under way: neither the list nor its stored copy has been emptied or cut.
+  EXPECT_TRUE(MMGIOSIAP::instance()->restoring());
+  EXPECT_EQ(owned(), R"(["hints"])");
+  EXPECT_EQ(flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump(), R"(["hints"])");
+  // The program is killed here: the next run has everything it had.
+  run();
+  EXPECT_EQ(owned(), R"(["hints"])");
   command(GameOpenAPI::IAP_RESTORE);
   advance(501);
-  EXPECT_EQ(owned(), "[]") << "the flag of the most recent request governs the restore";
+  EXPECT_FALSE(MMGIOSIAP::instance()->restoring());
+  EXPECT_EQ(owned(), R"(["hints","unlock"])");
+  EXPECT_EQ(flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump(), R"(["hints","unlock"])");
+}
+
+TEST_F(PurchaseTest, ARequestMadeBeforeTheStartWaitsForItOrFailsAsTheStoreWould) {
+  struct Case {
+    const char* what;
+    bool store;
+    bool restore;
+    std::vector<std::string> bought;
+    std::string owned;
+    std::vector<std::string> results;  // "reslut" of IAP_PurchaseResult
+  } cases[] = {
+      {"a restore, with a store", true, true, {}, R"(["unlock"])", {"true"}},
+      {"a purchase, with a store", true, false, {"hints"}, R"(["unlock","hints"])", {"true"}},
+      {"a restore, without a store", false, true, {}, R"(["unlock"])", {}},
+      {"a purchase, without a store", false, false, {}, R"(["unlock"])", {"skPurchaseFailed"}},
+  };
+  for (const auto& c : cases) {
+    // Bought in an earlier run; before a restore from the store, this run's list is lost.
+    run();
+    buy("unlock");
+    advance(501);
+    if (c.store && c.restore) GameIO::remove(MMGIOSIAP::PURCHASED_KEY, true);
+    quillhaven::core::resetServices();
+    quillhaven::core::GameOpenAPI::reset();
+    native::NativeExtensions::reset();
+    if (c.store) store();
+    quillhaven::core::installServices();
+    bought.clear();
+    clearHits();
+    command(GameOpenAPI::IAP_CB_PURCHASE_SUC, Value::object({{"handler", recorder(bought)}}));
+    // The command makes the adapter and asks in the same turn.
+    if (c.restore)
+      EXPECT_NO_THROW(command(GameOpenAPI::IAP_RESTORE)) << c.what;
+    else
+      EXPECT_NO_THROW(buy("hints")) << c.what;
+    ASSERT_FALSE(MMGIOSIAP::instance()->initialized()) << c.what;
+    EXPECT_TRUE(connecting()) << c.what;
+    advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + 600);
+    EXPECT_TRUE(MMGIOSIAP::instance()->initialized()) << c.what;
+    EXPECT_FALSE(MMGIOSIAP::instance()->restoring()) << c.what;
+    EXPECT_FALSE(connecting()) << c.what;
+    EXPECT_EQ(bought, c.bought) << c.what;
+    EXPECT_EQ(owned(), c.owned) << c.what;
+    std::vector<std::string> results;
+    for (const auto& label : labels("IAP_PurchaseResult")) results.push_back(label.substr(label.rfind('=') + 1));
+    EXPECT_EQ(results, c.results) << c.what;
+    if (c.store) {
+      // Nothing is left stuck: the next purchase goes through.
+      bought.clear();
+      buy("coins", true);
+      advance(501);
+      EXPECT_EQ(bought, std::vector<std::string>{"coins"}) << c.what;
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST_F(PurchaseTest, AStoreAccountThatCannotBeReadIsMovedAsideAndReported) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a trailing comma", R"({"owned": ["unlock",]})"},
+      {"over 1 MiB", R"({"owned": ["unlock"], "note": ")" + std::string(1 << 20, 'x') + "\"}"},
+      {"nested too deeply", R"({"owned": )" + deep + "}"},
+      {"no list of ids", R"({"owned": "unlock"})"},
+      {"an entry that is no id", R"({"owned": ["unlock", 7]})"},
+  };
+  const auto account = [this] { return dir / native::storekit::PurchaseStandIn::ACCOUNT_FILE; };
+  // Each case's file is set aside beside those of the cases before (nothing is ever replaced).
+  std::set<std::filesystem::path> before;
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(account(), std::ios::binary) << c.text;
+    GameIO::remove(MMGIOSIAP::PURCHASED_KEY, true);
+    const uint64_t logged = flash::runtime::RuntimeLog::last();
+    run();
+    buy("hints");
+    advance(501);
+    EXPECT_EQ(bought, std::vector<std::string>{"hints"}) << c.what;
+    EXPECT_EQ(accountFile(), R"({"owned":["hints"]})") << c.what << ": a fresh account";
+    std::vector<std::filesystem::path> aside;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().filename().string().rfind(std::string(native::storekit::PurchaseStandIn::ACCOUNT_FILE) + ".bad-",
+                                             0) == 0 &&
+          before.insert(e.path()).second)
+        aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u) << c.what;
+    std::ifstream in(aside[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text) << c.what << ": kept byte for byte";
+    std::vector<std::string> said;
+    for (const auto& line : flash::runtime::RuntimeLog::since(logged))
+      if (line.text.find("the store account " + account().string()) != std::string::npos) said.push_back(line.text);
+    ASSERT_EQ(said.size(), 1u) << c.what;
+    EXPECT_NE(said[0].find("it is kept as " + aside[0].string()), std::string::npos) << said[0];
+  }
+}
+
+TEST_F(PurchaseTest, TwoProgramsOnOneDataFolderLoseNoPurchase) {
+  // Twenty products; two programs on one data folder buy ten each at the same time.
+  std::vector<std::string> ids;
+  for (int i = 0; i < 20; ++i) ids.push_back("p" + std::to_string(i));
+  Value configured = Value::array();
+  for (const auto& id : ids) configured.push(Value(id));
+  config().productIds = configured;
+  const auto start = [&ids] {
+    quillhaven::core::resetServices();
+    quillhaven::core::GameOpenAPI::reset();
+    native::NativeExtensions::reset();
+    scripted("purchase", 10, [&ids](Settings& s) {
+      for (const auto& id : ids) s.products.push_back({id, id, "", "$0.99", false});
+    });
+    quillhaven::core::installServices();
+    MMGIOSIAP::instance();
+    advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + 20);
+  };
+  std::vector<pid_t> children;
+  for (int half = 0; half < 2; ++half) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      start();
+      for (int i = 0; i < 10; ++i) {
+        buy(ids[static_cast<size_t>(half * 10 + i)]);
+        advance(11);
+      }
+      std::_Exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  start();
+  std::set<std::string> kept, account;
+  const Value list = command(GameOpenAPI::IAP_PURCHASED);
+  for (size_t i = 0; i < list.length(); ++i) kept.insert(list.at(i).toString());
+  auto stored = native::storekit::PurchaseStandIn::parseAccount(accountFile());
+  ASSERT_TRUE(stored);
+  account.insert(stored->begin(), stored->end());
+  const std::set<std::string> all(ids.begin(), ids.end());
+  EXPECT_EQ(kept, all) << "the encrypted list";
+  EXPECT_EQ(account, all) << "the store's account";
 }
 
 TEST_F(PurchaseTest, AStoreThatIsNotThereSaysSoOnceAndPurchasesFailToTheCaller) {

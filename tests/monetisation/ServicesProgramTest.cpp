@@ -1,8 +1,10 @@
 // The device services and purchase in the program itself, in headless runs
 // against a loopback remote configuration: an alert answered through its
 // buttons, a purchase that the next run still owns and that a restore brings
-// back once the application's storage has lost it, and the rate-me prompt on
-// exactly the launches that ask.
+// back once the application's storage has lost it, purchases kept through a
+// restore after a consumable, a damaged store account, an app's store page
+// shown inside the game, and the rate-me prompt on exactly the launches that
+// ask.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -131,6 +133,112 @@ TEST_F(ServicesProgram, APurchaseIsOwnedInTheNextRunAndARestoreRebuildsTheListAf
   EXPECT_NE(empty, std::string::npos) << out;
   EXPECT_NE(rebuilt, std::string::npos) << out;
   EXPECT_LT(empty, rebuilt) << out;
+}
+
+TEST_F(ServicesProgram, PurchasesAreKeptThroughARestoreInThisRunAndTheNext) {
+  record([](nlohmann::ordered_json& r) { r["productIds"] = {"unlock", "hints", "coins"}; });
+  // The store answers 200 ms after a request; coins are consumable.
+  const std::string store = R"({"purchase": {"mode": "scripted", "fillMs": 200, "products": [
+      {"id": "unlock", "title": "Full game", "price": "$2.99"},
+      {"id": "hints", "title": "Hints", "price": "$0.99"},
+      {"id": "coins", "title": "Coins", "price": "$0.49", "consumable": true}]}})";
+  std::string out = run(
+      "wait 3000\n"
+      "command PLUMWICK_IAP_CB_PURCHASE_SUC {\"handler\": {\"$callback\": \"bought\"}}\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"unlock\"}\n"
+      "wait 250\n"
+      "print callbacks.bought.calls\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"coins\", \"consumable\": true}\n"
+      "wait 250\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"coins\", \"consumable\": true}\n"
+      "wait 250\n"
+      "print callbacks.bought.calls\n"
+      "command PLUMWICK_IAP_RETORE\n"
+      "wait 250\n"
+      "command PLUMWICK_IAP_PURCHASED\n",
+      store);
+  EXPECT_NE(out.find("callbacks.bought.calls = 1\n"), std::string::npos) << "answered within 250 ms: " << out;
+  EXPECT_NE(out.find("callbacks.bought.calls = 3\n"), std::string::npos) << "each coin bag is a payment: " << out;
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock\n"), std::string::npos) << out;
+
+  // The next run restores first thing, before the purchase adapter has started, then buys.
+  fs::remove(work / "data" / "extensions.jsonl");
+  out = run(
+      "wait 500\n"
+      "command PLUMWICK_IAP_RETORE\n"
+      "wait 3000\n"
+      "command PLUMWICK_IAP_PURCHASED\n"
+      "command PLUMWICK_IAP_CB_PURCHASE_SUC {\"handler\": {\"$callback\": \"bought\"}}\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"hints\"}\n"
+      "wait 250\n"
+      "print callbacks.bought.args\n"
+      "command PLUMWICK_IAP_PURCHASED\n",
+      store);
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("callbacks.bought.args = hints\n"), std::string::npos) << "not stuck restoring: " << out;
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
+  // The restore was asked for at 500 ms and went to the store when the adapter started, later.
+  double started = -1, restored = -1;
+  std::istringstream log(readAll(work / "data" / "extensions.jsonl"));
+  for (std::string line; std::getline(log, line);) {
+    const auto j = nlohmann::json::parse(line);
+    if (j.value("ext", "") != "purchase" || j.value("kind", "") != "call") continue;
+    if (j["name"] == "loadProductDetails") started = j["t"].get<double>();
+    if (j["name"] == "restoreTransactions") restored = j["t"].get<double>();
+  }
+  EXPECT_GT(started, 500);
+  EXPECT_EQ(restored, started);
+}
+
+TEST_F(ServicesProgram, ADamagedStoreAccountIsMovedAsideAndReported) {
+  record([](nlohmann::ordered_json& r) { r["productIds"] = {"unlock", "hints"}; });
+  fs::create_directories(work / "data");
+  const std::string damaged = R"({"owned": ["unlock",]})";
+  std::ofstream(work / "data" / "store-account.json") << damaged;
+  const std::string out = run(
+      "wait 3000\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"hints\"}\n"
+      "wait 1500\n"
+      "command PLUMWICK_IAP_PURCHASED\n",
+      R"({"purchase": {"mode": "scripted", "products": [{"id": "unlock"}, {"id": "hints"}]}})");
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = hints\n"), std::string::npos) << out;
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(work / "data"))
+    if (e.path().filename().string().rfind("store-account.json.bad-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readAll(aside[0]), damaged);
+  EXPECT_NE(readAll(work / "err.txt").find("it is kept as " + aside[0].string()), std::string::npos)
+      << readAll(work / "err.txt");
+  EXPECT_EQ(nlohmann::json::parse(readAll(work / "data" / "store-account.json")),
+            nlohmann::json::parse(R"({"owned": ["hints"]})"));
+}
+
+TEST_F(ServicesProgram, AnAppsStorePageShowsInsideTheGameWhenTheStoreCanShowIt) {
+  const std::string replay =
+      "wait 3000\n"
+      "command PLUMWICK_SHOW_APP_DETAIL {\"id\": \"1000000001\"}\n"
+      "wait 100\n";
+  std::string out = run(replay +
+                            "print stage.productView.message\n"
+                            "expect stage.productView.yesLabel Close\n"
+                            "shot " + (work / "product-view.png").string() + "\n"
+                            "click stage.productView.yesBtn\n"
+                            "wait 100\n"
+                            "expect stage.productView undefined\n",
+                        R"({"purchase": {"mode": "scripted"}})");
+  EXPECT_NE(out.find("stage.productView.message = The store page of the app with the id 1000000001."),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(fs::exists(work / "product-view.png"));
+  EXPECT_EQ(readAll(work / "err.txt").find("link "), std::string::npos) << "the game is not left";
+  const std::string log = readAll(work / "data" / "extensions.jsonl");
+  EXPECT_NE(log.find(R"("name":"displayProductView","args":["1000000001"])"), std::string::npos) << log;
+
+  // A store that cannot show it: the store's web page, outside the game.
+  out = run(replay + "print stage.productView\n", R"({"purchase": {"mode": "unsupported"}})");
+  EXPECT_NE(out.find("stage.productView = undefined"), std::string::npos) << out;
+  EXPECT_NE(readAll(work / "err.txt").find("https://apps.apple.com/app/id1000000001"), std::string::npos)
+      << readAll(work / "err.txt");
 }
 
 TEST_F(ServicesProgram, TheRateMePromptShowsOnExactlyTheSecondFifthAndTenthLaunch) {

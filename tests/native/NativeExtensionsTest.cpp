@@ -101,7 +101,7 @@ TEST_F(NativeExtensionsTest, ServiceSettingsReadTheirOwnKeys) {
   std::map<std::string, NativeExtensions::Settings> read;
   std::string error;
   ASSERT_TRUE(native::ExtensionSettings::parse(R"({
-      "purchase": {"mode": "scripted", "outcome": "defer", "products": [
+      "purchase": {"mode": "scripted", "fillMs": 250, "outcome": "defer", "products": [
           {"id": "gold", "title": "Gold", "description": "A bag of gold", "price": "$0.99"},
           {"id": "coins", "consumable": true}]},
       "social": {"mode": "scripted", "services": ["TWITTER", "SMS"]},
@@ -110,6 +110,7 @@ TEST_F(NativeExtensionsTest, ServiceSettingsReadTheirOwnKeys) {
       << error;
   const auto& purchase = read["purchase"];
   EXPECT_EQ(purchase.outcome, NativeExtensions::Settings::Outcome::Defer);
+  EXPECT_EQ(purchase.fillMs, 250) << "the store's answer time, as for the ad networks";
   ASSERT_EQ(purchase.products.size(), 2u);
   EXPECT_EQ(purchase.products[0], (NativeExtensions::Settings::Product{"gold", "Gold", "A bag of gold", "$0.99", false}));
   EXPECT_EQ(purchase.products[1], (NativeExtensions::Settings::Product{"coins", "", "", "", true}));
@@ -141,8 +142,9 @@ TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
       {"{\"admob\": {\"mode\": \"scripted\", \"dismissMs\": 1e12}}", "admob: dismissMs: must be a number of ms"},
       {"{\"admob\": {\"mode\": \"scripted\", \"failFirst\": 1.5}}", "admob: failFirst: must be a whole number"},
       {"{\"admob\": {\"mode\": \"scripted\", \"fail\": 1}}", "admob: fail: must be true or false"},
-      {"{\"purchase\": {\"mode\": \"scripted\", \"fillMs\": 5}}",
-       "purchase: unknown setting \"fillMs\" (mode, products and outcome are known)"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"fillMs\": \"5\"}}", "purchase: fillMs: must be a number of ms"},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"dismissMs\": 5}}",
+       "purchase: unknown setting \"dismissMs\" (mode, fillMs, products and outcome are known)"},
       {"{\"device\": {\"mode\": \"scripted\", \"products\": []}}", "device: unknown setting \"products\" (mode and resume"},
       {"{\"purchase\": {\"mode\": \"scripted\", \"outcome\": \"refund\"}}",
        "purchase: outcome: must be \"success\", \"fail\", \"cancel\" or \"defer\""},

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "platform/core/Date.h"
 #include "platform/data/EncryptedLocalStore.h"
@@ -120,6 +122,40 @@ TEST_F(GameIOTest, AKilledSaveLeavesTheOldValueOrTheNew) {
       EXPECT_TRUE(got == a || got == b) << "secure=" << secure << " round " << round << ": " << got.size()
                                         << " characters";
     }
+  }
+}
+
+TEST_F(GameIOTest, UpdatesFromTwoProcessesAtOnceLoseNoChange) {
+  // Each process adds its own numbers to one stored list, one update at a time.
+  constexpr int kEach = 60;
+  for (bool secure : {false, true}) {
+    const std::string key = secure ? "shared-secure" : "shared-plain";
+    GameIO::save(key, Value::array(), secure);
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (int i = 0; i < kEach; ++i)
+          GameIO::update(key, secure, [&](const Value& stored) {
+            Value next = stored.isArray() ? stored : Value::array();
+            next.push(Value(process * kEach + i));
+            return next;
+          });
+        std::_Exit(0);
+      }
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Value list = GameIO::load(key, secure);
+    std::set<int> seen;
+    for (size_t i = 0; i < list.length(); ++i) seen.insert(list.at(i).toInt());
+    EXPECT_EQ(seen.size(), static_cast<size_t>(2 * kEach)) << "secure=" << secure;
+    EXPECT_EQ(list.length(), static_cast<size_t>(2 * kEach)) << "secure=" << secure;
   }
 }
 
