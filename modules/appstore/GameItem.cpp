@@ -38,6 +38,8 @@ GameItem::~GameItem() {
 
 void GameItem::init() {
   icon = std::make_shared<flash::display::Loader>();
+  // The card draws the icon 50 units square at three times its size.
+  icon->setDecodeLimits(UIData::iconLimits(UIData::ROW_ICON_BOX));
   icon->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &GameItem::onIconLoaded));
   icon->setMouseEnabled(false);
   icon->setMouseChildren(false);
