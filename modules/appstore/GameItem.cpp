@@ -38,8 +38,8 @@ GameItem::~GameItem() {
 
 void GameItem::init() {
   icon = std::make_shared<flash::display::Loader>();
-  // The card draws the icon 50 units square at three times its size.
-  icon->setDecodeLimits(UIData::iconLimits(UIData::ROW_ICON_BOX));
+  // Decoded no larger than the card draws it.
+  icon->setDecodeLimits(UIData::iconLimits(static_cast<int>(ICON_SIZE * CARD_SCALE)));
   icon->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &GameItem::onIconLoaded));
   icon->setMouseEnabled(false);
   icon->setMouseChildren(false);
@@ -100,10 +100,10 @@ void GameItem::render() {
     picture = std::make_shared<Bitmap>(UIData::defaultIcon, flash::display::PixelSnapping::AUTO, true);
   picture->setX(2);
   picture->setY(2);
-  picture->setWidth(50);
-  picture->setHeight(50);
+  picture->setWidth(ICON_SIZE);
+  picture->setHeight(ICON_SIZE);
   card->addChild(picture);
-  const double iconRight = 2 + 50, iconBottom = 2 + 50;
+  const double iconRight = 2 + ICON_SIZE, iconBottom = 2 + ICON_SIZE;
 
   auto badge = std::make_shared<Bitmap>(_data->isFree() ? UIData::freeBadge : UIData::saleBadge,
                                         flash::display::PixelSnapping::AUTO, true);

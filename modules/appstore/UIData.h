@@ -27,11 +27,10 @@ struct UIData {
 
   // Game icons are decoded no larger than they are drawn, and a picture
   // whose header declares more than MAX_ICON_PIXELS is refused unread (the
-  // default icon stays). Rows draw their icon within ROW_ICON_BOX pixels;
-  // the store logo and the start-page tiles within TILE_ICON_BOX, enough
-  // for the largest tile of the supported screens.
+  // default icon stays). Rows decode theirs to the card's icon; the store
+  // logo and the start-page tiles within TILE_ICON_BOX pixels, enough for
+  // the largest tile of the supported screens.
   static constexpr int64_t MAX_ICON_PIXELS = int64_t(2048) * 2048;
-  static constexpr int ROW_ICON_BOX = 150;
   static constexpr int TILE_ICON_BOX = 512;
   static flash::display::ImageDecoder::Limits iconLimits(int box) { return {box, box, MAX_ICON_PIXELS}; }
 

@@ -155,6 +155,40 @@ TEST_F(StoreViews, ATileShowsItsDownloadedIconOrKeepsTheDefault) {
   }
 }
 
+// The start-page tiles and the store logo decode icons within their box;
+// one over the icon pixel cap is never decoded and leaves the default.
+TEST_F(StoreViews, TilesAndTheLogoDecodeIconsWithinTheirBox) {
+  const int cap = static_cast<int>(std::sqrt(static_cast<double>(UIData::MAX_ICON_PIXELS)));
+  server->reply("/big/large.png", png(1024, 1024), "image/png");
+  server->reply("/big/over.png", png(cap + 1, cap), "image/png");
+  const std::string icons[] = {server->url("/big/large.png"), server->url("/big/over.png")};
+  const int box = UIData::TILE_ICON_BOX;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(icons[i]);
+    auto tile = std::make_shared<StartPageGameItem>();
+    auto game = gameWith(R"({"name":"X","id":"1"})");
+    game->icon = icons[i];
+    tile->setData(game);
+    stage()->addChild(tile);
+    ASSERT_TRUE(runUntil([&] { return !tile->iconLoader()->loading(); }, 10000));
+    auto bitmap = std::dynamic_pointer_cast<Bitmap>(tile->iconLoader()->content());
+    EXPECT_EQ(bitmap ? bitmap->bitmapData()->width() : 0, i == 0 ? box : 0);
+    EXPECT_EQ(tile->defaultIconBitmap()->parent() != nullptr, i == 1);
+    stage()->removeChild(tile);
+  }
+  server->reply("/big.json", R"([{"name":"A","icon":")" + icons[0] + R"("},{"name":"B","icon":")" + icons[1] + R"("}])",
+                "application/json");
+  ASSERT_TRUE(loadStore("/big.json"));
+  auto logo = std::make_shared<AppStoreLogo>();
+  stage()->addChild(logo);
+  ASSERT_EQ(logo->loaders().size(), 2u);
+  ASSERT_TRUE(runUntil([&] { return !logo->loaders()[0]->loading() && !logo->loaders()[1]->loading(); }, 10000));
+  auto first = std::dynamic_pointer_cast<Bitmap>(logo->loaders()[0]->content());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->bitmapData()->width(), box);
+  EXPECT_FALSE(logo->loaders()[1]->content());
+}
+
 // ---- the rows of the store window ----
 
 class StoreRows : public StoreViews {
