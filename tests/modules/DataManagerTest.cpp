@@ -314,8 +314,10 @@ TEST(GameItemParse, EachMemberByItsRule) {
 TEST(StoreDocument, NestingBeyondTheLimitIsRefusedBeforeItIsBuilt) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_THROW(DataManager::readDocument(deep), flash::SyntaxError);
-  const std::string fine =
-      "[" + std::string(flash::json::kMaxDepth - 1, '[') + std::string(flash::json::kMaxDepth, ']');
+  // One game whose member nests to the limit.
+  std::string fine = "[";
+  for (int i = 0; i + 2 < flash::json::kMaxDepth; ++i) fine += "{\"a\":";
+  fine += "{}" + std::string(static_cast<size_t>(flash::json::kMaxDepth - 2), '}') + "]";
   EXPECT_EQ(DataManager::readDocument(fine).games.length(), 1u);
 }
 
