@@ -1,4 +1,5 @@
-// Memory of the in-game store over a long list: 2000 games, the first 24
+// Memory of the in-game store over a long list, every changed frame drawn
+// as the window draws it: 2000 games, the first 24
 // with oversized icons (12 of 4096 x 4095 pixels, beyond the icon cap, and
 // 12 of 2048 x 2048, at it), served by a dev server on loopback. The store
 // logo shows the first three icons; the store window opens and is scrolled
@@ -11,6 +12,7 @@
 // fails: an error in its report and an exit status of 1.
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "modules/appstore/AppStoreLogo.h"
+#include "platform/backend/Renderer.h"
 #include "modules/appstore/DataEvent.h"
 #include "modules/appstore/DataManager.h"
 #include "modules/appstore/GameItem.h"
@@ -155,6 +158,17 @@ void BM_StoreMemory(benchmark::State& state) {
   GameResourceManager::setConfig({});
   GameResourceManager::instance();
   flash::utils::Scheduler::instance().runTurn();
+  // Every frame that changed is drawn, as the window draws it.
+  auto stage = Player::instance().stage();
+  cairo_surface_t* screen =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, stage->fullScreenWidth(), stage->fullScreenHeight());
+  Player::instance().setRenderHook([&] {
+    cairo_t* cr = cairo_create(screen);
+    flash::backend::Renderer::instance().renderStage(cr, *stage, 1.0);
+    cairo_destroy(cr);
+    return false;
+  });
+  Player::instance().runFrames(2);
 
   Counts counts;
   double growthMb = 0;
@@ -220,6 +234,8 @@ void BM_StoreMemory(benchmark::State& state) {
                             .c_str());
   }
 
+  Player::instance().setRenderHook(nullptr);
+  cairo_surface_destroy(screen);
   DataManager::reset();
   UIData::reset();
   GameSystemManager::reset();
