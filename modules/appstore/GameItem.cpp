@@ -88,10 +88,10 @@ void GameItem::setData(const GameItemPtr& value) {
 void GameItem::render() {
   if (!_data) return;
   ++renders_;
+  // The card's white ground is the picture's own fill (below): drawn as a
+  // shape it would only leave a card-sized bitmap in the renderer's cache of
+  // vector art, for a sprite that is thrown away at once.
   auto card = std::make_shared<flash::display::Sprite>();
-  card->graphics().beginFill(0xFFFFFF, 1);
-  card->graphics().drawRect(0, 0, CARD_WIDTH, CARD_HEIGHT);
-  card->graphics().endFill();
 
   flash::display::DisplayObjectPtr picture;
   if (auto loaded = std::dynamic_pointer_cast<Bitmap>(icon->content()))
