@@ -221,7 +221,8 @@ TEST(ImageDecoder, TheLoaderDecodesWithinItsLimits) {
     std::vector<uint8_t> bytes;
     int width;  // 0: refused
   };
-  const Case cases[] = {{encoded("png", 600, 400), 225}, {encoded("png", 100, 80), 100}, {encoded("png", 1200, 1200), 0}};
+  const Case cases[] = {
+      {encoded("png", 600, 400), 225}, {encoded("png", 100, 80), 100}, {encoded("png", 1200, 1200), 0}};
   for (const auto& c : cases) {
     auto loader = std::make_shared<flash::display::Loader>();
     loader->setDecodeLimits({150, 150, 1000 * 1000});
