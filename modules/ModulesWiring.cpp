@@ -28,9 +28,7 @@ void installModules() {
   };
   auto& s = GameOpenAPI::services;
   s.openModule = [] { return OpenButton::exists() && OpenButton::instance()->openModule(); };
-  s.setStoreLogoShown = [](bool shown) {
-    if (OpenButton::exists()) OpenButton::instance()->setShown(shown);
-  };
+  s.setStoreLogoShown = [](bool shown) { OpenButton::requestShown(shown); };
   GameUtils::Services::openMoreGamesPage = [] {
     if (!H5PagesManager::exists() || !H5PagesManager::instance()->hasChannel(H5PageChannel::MORE_GAMES)) return false;
     H5PagesManager::instance()->openChannel(H5PageChannel::MORE_GAMES);

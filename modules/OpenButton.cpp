@@ -45,7 +45,22 @@ std::shared_ptr<OpenButton> OpenButton::instance() {
   return slot();
 }
 
-void OpenButton::reset() { slot().reset(); }
+std::optional<bool>& OpenButton::shownBeforeMade() {
+  static std::optional<bool> shown;
+  return shown;
+}
+
+void OpenButton::reset() {
+  slot().reset();
+  shownBeforeMade().reset();
+}
+
+void OpenButton::requestShown(bool shown) {
+  if (exists())
+    instance()->setShown(shown);
+  else
+    shownBeforeMade() = shown;
+}
 
 OpenButton::OpenButton() {
   if (slot()) throw flash::Error("Please use static instance property!");
@@ -55,6 +70,10 @@ OpenButton::OpenButton() {
   hitSprite->graphics().drawRect(0, 0, 100, 100);
   hitSprite->graphics().endFill();
   addChild(hitSprite);
+  if (auto shown = shownBeforeMade()) {
+    setShown(*shown);
+    shownBeforeMade().reset();
+  }
 }
 
 OpenButton::~OpenButton() {

@@ -9,8 +9,13 @@
 // top right), 2 density pixels from the edges. It shows the store logo (once
 // the shell's library is there) until an icon is loaded; a Loader takes the
 // icon, so only a PNG, JPEG or GIF picture replaces the logo.
+//
+// The game may hide or show the button before it has been made (the
+// remote configuration that starts it comes later): requestShown()
+// remembers the last wish and the button starts out that way.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +34,11 @@ class OpenButton : public core::SpriteBase {
  public:
   static std::shared_ptr<OpenButton> instance();
   static bool exists() { return static_cast<bool>(slot()); }
+  // Drops the button and any visibility asked for before it was made.
   static void reset();
+  // setShown on the button when it exists; otherwise the button is made
+  // shown or hidden as asked last.
+  static void requestShown(bool shown);
 
   // Only instance() constructs: a second one throws.
   OpenButton();
@@ -65,6 +74,8 @@ class OpenButton : public core::SpriteBase {
   // Never destroyed at the end of the process, when the runtime it reaches
   // may be gone; reset() drops it while the runtime is there.
   static std::shared_ptr<OpenButton>& slot();
+  // What requestShown asked for while there was no button.
+  static std::optional<bool>& shownBeforeMade();
 };
 
 }  // namespace quillhaven::modules

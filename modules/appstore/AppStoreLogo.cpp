@@ -2,6 +2,7 @@
 
 #include "modules/appstore/DataEvent.h"
 #include "modules/appstore/DataManager.h"
+#include "modules/appstore/UIData.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Loader.h"
 #include "platform/net/URLRequest.h"
@@ -63,6 +64,7 @@ void AppStoreLogo::onDataReady(Event*) {
   data_.reset();
   for (size_t i = 0; i < games->size() && i < MAX_ICONS; ++i) {
     auto loader = std::make_shared<Loader>();
+    loader->setDecodeLimits(UIData::iconLimits(UIData::TILE_ICON_BOX));
     loader->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &AppStoreLogo::onIconLoaded));
     const auto& game = (*games)[i];
     if (game && game->icon && !game->icon->empty()) loader->load(flash::net::URLRequest::make(*game->icon));

@@ -196,12 +196,17 @@ DataManager::Document DataManager::readDocument(std::string_view text) {
       doc.promots = std::move(read);
     }
   }
-  if (games.isArray() && games.length() > 0) doc.games = games;
+  if (games.isArray()) {
+    Value usable = Value::array();
+    for (size_t i = 0; i < games.length(); ++i)
+      if (const Value entry = games.at(i); entry.isObject()) usable.push(entry);
+    if (usable.length() > 0) doc.games = usable;
+  }
   return doc;
 }
 
 GameItemPtr DataManager::parseGameItem(const Value& source) {
-  if (source.isNullish()) return nullptr;
+  if (!source.isObject()) return nullptr;
   auto item = std::make_shared<GameItemModel>();
   item->name = textOf(member(source, "name"));
   item->icon = textOf(member(source, "icon"));

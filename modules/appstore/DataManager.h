@@ -11,10 +11,14 @@
 // with each game {"name", "icon", "id", "url": texts (a number id becomes
 // its decimal text), "price": a number}. Other members are ignored.
 //
+// A game entry that is not an object (null, a number, a text, a list) is
+// no game and is skipped; a list of nothing else counts as empty.
+//
 // "dataReady" follows a document with at least one game; anything else
-// ("[]", {"games": []}, a body that is not JSON, a member of the wrong kind,
-// a failed download) is "dataError". An empty list leaves earlier games and
-// the cache alone; a failure drops both lists and leaves the cache alone.
+// ("[]", {"games": []}, [null, 5], a body that is not JSON, a member of the
+// wrong kind, a failed download) is "dataError". An empty list leaves
+// earlier games and the cache alone; a failure drops both lists and leaves
+// the cache alone.
 
 #include <cstddef>
 #include <memory>
@@ -54,18 +58,18 @@ class DataManager : public flash::events::EventDispatcher {
   ~DataManager() override;
   bool isDynamic() const override { return false; }
 
-  // The parsed lists; none until a document has given them. A game entry
-  // that could not be read is a null record in its place.
+  // The parsed lists; none until a document has given them.
   const std::optional<std::vector<GameItemPtr>>& games() const { return _games; }
   const std::optional<std::vector<PromotItemPtr>>& promots() const { return _promots; }
 
-  // A record filled from a game entry; null for a null or missing entry.
+  // A record filled from a game entry; null for an entry that is not an
+  // object (missing, null, a number, a text, a list).
   static GameItemPtr parseGameItem(const flash::Value& source);
 
   // What a store document holds, read without touching any state.
   struct Document {
-    // The raw game entries when the document has a non-empty list of them,
-    // else undefined.
+    // The raw game entries that are objects, in order, when the document
+    // lists at least one, else undefined.
     flash::Value games;
     // Set when the document has a non-empty promotion list.
     std::optional<std::vector<PromotItemPtr>> promots;

@@ -38,6 +38,8 @@ GameItem::~GameItem() {
 
 void GameItem::init() {
   icon = std::make_shared<flash::display::Loader>();
+  // Decoded no larger than the card draws it.
+  icon->setDecodeLimits(UIData::iconLimits(static_cast<int>(ICON_SIZE * CARD_SCALE)));
   icon->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &GameItem::onIconLoaded));
   icon->setMouseEnabled(false);
   icon->setMouseChildren(false);
@@ -86,10 +88,10 @@ void GameItem::setData(const GameItemPtr& value) {
 void GameItem::render() {
   if (!_data) return;
   ++renders_;
+  // The card's white ground is the picture's own fill (below): drawn as a
+  // shape it would only leave a card-sized bitmap in the renderer's cache of
+  // vector art, for a sprite that is thrown away at once.
   auto card = std::make_shared<flash::display::Sprite>();
-  card->graphics().beginFill(0xFFFFFF, 1);
-  card->graphics().drawRect(0, 0, CARD_WIDTH, CARD_HEIGHT);
-  card->graphics().endFill();
 
   flash::display::DisplayObjectPtr picture;
   if (auto loaded = std::dynamic_pointer_cast<Bitmap>(icon->content()))
@@ -98,10 +100,10 @@ void GameItem::render() {
     picture = std::make_shared<Bitmap>(UIData::defaultIcon, flash::display::PixelSnapping::AUTO, true);
   picture->setX(2);
   picture->setY(2);
-  picture->setWidth(50);
-  picture->setHeight(50);
+  picture->setWidth(ICON_SIZE);
+  picture->setHeight(ICON_SIZE);
   card->addChild(picture);
-  const double iconRight = 2 + 50, iconBottom = 2 + 50;
+  const double iconRight = 2 + ICON_SIZE, iconBottom = 2 + ICON_SIZE;
 
   auto badge = std::make_shared<Bitmap>(_data->isFree() ? UIData::freeBadge : UIData::saleBadge,
                                         flash::display::PixelSnapping::AUTO, true);

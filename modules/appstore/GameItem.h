@@ -35,6 +35,8 @@ class GameItem : public core::SpriteBase {
   static constexpr double CARD_HEIGHT = 54;
   // The card is drawn at this many times its size.
   static constexpr double CARD_SCALE = 3;
+  // The icon's side on the card.
+  static constexpr double ICON_SIZE = 50;
 
   GameItem();
   ~GameItem() override;

@@ -1,5 +1,8 @@
 #include "modules/appstore/GameList.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "modules/appstore/DataManager.h"
 #include "modules/appstore/GameItem.h"
 #include "modules/appstore/PromotPanel.h"
@@ -21,6 +24,8 @@ namespace quillhaven::modules::appstore {
 using core::GameInfo;
 using core::GameUtils;
 using flash::Value;
+using flash::events::Event;
+using flash::events::Listener;
 using flash::tween::TweenLite;
 
 namespace {
@@ -46,7 +51,10 @@ flash::ClassInfo& GameList::classInfo() {
 
 GameList::GameList() { init(); }
 
-GameList::~GameList() { *alive_ = false; }
+GameList::~GameList() {
+  *alive_ = false;
+  watchScrolling(false);
+}
 
 void GameList::init() {
   title = std::make_shared<core::UIBase>(symbol(core::GameResourceName::APP_STORE2_TITLE));
@@ -73,21 +81,81 @@ void GameList::init() {
   addChild(listBackground);
   addChild(closeButton);
 
-  const double gap = 5 * GameInfo::densityScale;
-  if (const auto& games = DataManager::instance().games()) {
-    for (size_t i = 0; i < games->size(); ++i) {
-      auto row = std::make_shared<GameItem>();
-      row->setName("game" + std::to_string(i));
-      row->setData((*games)[i]);
-      row->setX(static_cast<double>(i % UIData::columns) * GameUtils::screenToStageWidth(UIData::itemWidth + gap));
-      row->setY(static_cast<double>(i / UIData::columns) * GameUtils::screenToStageHeight(UIData::itemHeight + gap));
-      // Sized now, not at the end of the frame: the scroll panel measures the list below.
-      row->relayout();
-      listContent->addChild(row);
-    }
+  if (const auto& games = DataManager::instance().games())
+    for (const auto& game : *games)
+      if (game) games_.push_back(game);
+  // The whole list's extent, drawn clear: what the scroll panel measures and
+  // scrolls, whichever rows exist.
+  if (!games_.empty()) {
+    const size_t lines = (games_.size() + UIData::columns - 1) / UIData::columns;
+    const size_t across = std::min<size_t>(games_.size(), UIData::columns);
+    auto& g = listContent->graphics();
+    g.beginFill(0, 0);
+    g.drawRect(0, 0, static_cast<double>(across - 1) * stepX() + GameUtils::screenToStageWidth(UIData::itemWidth),
+               static_cast<double>(lines - 1) * stepY() + GameUtils::screenToStageHeight(UIData::itemHeight));
+    g.endFill();
   }
   scrollPanel->setContent(listContent);
+  showRowsInView();
 }
+
+double GameList::stepX() const { return GameUtils::screenToStageWidth(UIData::itemWidth + 5 * GameInfo::densityScale); }
+
+double GameList::stepY() const {
+  return GameUtils::screenToStageHeight(UIData::itemHeight + 5 * GameInfo::densityScale);
+}
+
+std::shared_ptr<GameItem> GameList::rowAt(size_t index) const {
+  auto it = rows_.find(index);
+  return it == rows_.end() ? nullptr : it->second;
+}
+
+void GameList::showRowsInView() {
+  if (games_.empty()) return;
+  // The part of the list the panel shows, in the list's own units; the
+  // container may stand past either end while it is dragged or flung.
+  const auto& container = scrollPanel->scrollContainer();
+  const double top = -(container->y() + listContent->y());
+  const double bottom = top + scrollPanel->height();
+  const double step = stepY();
+  const double lines = std::ceil(static_cast<double>(games_.size()) / UIData::columns);
+  const double firstLine = std::clamp(std::floor(top / step) - 1, 0.0, lines - 1);
+  const double lastLine = std::clamp(std::floor(bottom / step) + 1, firstLine, lines - 1);
+  const size_t first = static_cast<size_t>(firstLine) * UIData::columns;
+  const size_t end = std::min(games_.size(), static_cast<size_t>(lastLine + 1) * UIData::columns);
+
+  for (auto it = rows_.begin(); it != rows_.end();) {
+    if (it->first < first || it->first >= end) {
+      if (it->second->parentRaw() == listContent.get()) listContent->removeChild(it->second);
+      it = rows_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (size_t i = first; i < end; ++i) {
+    if (rows_.count(i)) continue;
+    auto row = std::make_shared<GameItem>();
+    row->setName("game" + std::to_string(i));
+    row->setData(games_[i]);
+    row->setX(static_cast<double>(i % UIData::columns) * stepX());
+    row->setY(static_cast<double>(i / UIData::columns) * step);
+    // Sized now, not at the end of the frame: it is drawn this frame.
+    row->relayout();
+    listContent->addChild(row);
+    rows_.emplace(i, std::move(row));
+  }
+}
+
+void GameList::watchScrolling(bool on) {
+  if (on == watching_) return;
+  watching_ = on;
+  if (on)
+    addEventListener(Event::EXIT_FRAME, Listener(this, &GameList::onExitFrame));
+  else
+    removeEventListener(Event::EXIT_FRAME, Listener(this, &GameList::onExitFrame));
+}
+
+void GameList::onExitFrame(Event&) { showRowsInView(); }
 
 void GameList::relayout() {
   const double g = 5 * GameInfo::densityScale;
@@ -120,6 +188,7 @@ void GameList::relayout() {
   scrollPanel->setHeight(listBackground->height() - 2 * gv);
   scrollPanel->setX(listBackground->x() + gh);
   scrollPanel->setY(listBackground->y() + gv);
+  showRowsInView();
 
   setX(centredX());
   setY(centredY());
@@ -133,6 +202,7 @@ double GameList::centredY() const {
 
 void GameList::open() {
   addChild(scrollPanel);
+  watchScrolling(true);
   relayout();
   setVisible(true);
   closeButton->setVisible(false);
@@ -178,6 +248,7 @@ void GameList::close() {
 
 void GameList::onCloseComplete() {
   setVisible(false);
+  watchScrolling(false);
   if (scrollPanel->parentRaw() == this) removeChild(scrollPanel);
 }
 

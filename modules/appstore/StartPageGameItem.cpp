@@ -1,6 +1,7 @@
 #include "modules/appstore/StartPageGameItem.h"
 
 #include "modules/appstore/StoreLinks.h"
+#include "modules/appstore/UIData.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Loader.h"
@@ -40,6 +41,7 @@ void StartPageGameItem::init() {
   addChild(defaultIcon);
 
   icon = std::make_shared<flash::display::Loader>();
+  icon->setDecodeLimits(UIData::iconLimits(UIData::TILE_ICON_BOX));
   icon->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &StartPageGameItem::onIconLoaded));
   icon->setVisible(false);
   icon->setMouseEnabled(false);

@@ -3,7 +3,10 @@
 // for this screen and the pictures of the default icon and the badges.
 // prepare() fills them before each opening of the window.
 
+#include <cstdint>
 #include <memory>
+
+#include "platform/display/ImageDecoder.h"
 
 namespace flash::display {
 class BitmapData;
@@ -21,6 +24,15 @@ struct UIData {
   static inline std::shared_ptr<flash::display::BitmapData> defaultIcon;
   static inline std::shared_ptr<flash::display::BitmapData> freeBadge;
   static inline std::shared_ptr<flash::display::BitmapData> saleBadge;
+
+  // Game icons are decoded no larger than they are drawn, and a picture
+  // whose header declares more than MAX_ICON_PIXELS is refused unread (the
+  // default icon stays). Rows decode theirs to the card's icon; the store
+  // logo and the start-page tiles within TILE_ICON_BOX pixels, enough for
+  // the largest tile of the supported screens.
+  static constexpr int64_t MAX_ICON_PIXELS = int64_t(2048) * 2048;
+  static constexpr int TILE_ICON_BOX = 512;
+  static flash::display::ImageDecoder::Limits iconLimits(int box) { return {box, box, MAX_ICON_PIXELS}; }
 
   static void prepare();
   // Forgets the pictures and sizes (a fresh runtime, or a test).

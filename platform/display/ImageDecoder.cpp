@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -150,10 +151,21 @@ const char* loaderType(ImageDecoder::Format f) {
   return nullptr;
 }
 
+// Asks the decoder for the size the picture is wanted at, once it knows
+// the picture's own (JPEG then decodes at a reduced scale).
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  const auto& limits = *static_cast<const ImageDecoder::Limits*>(data);
+  const Size want = ImageDecoder::decodedSize({width, height}, limits);
+  if (want.width != width || want.height != height)
+    gdk_pixbuf_loader_set_size(loader, static_cast<int>(want.width), static_cast<int>(want.height));
+}
+
 // The decoder's pixbuf, or IOError with its reason.
-GdkPixbuf* decodePixbuf(Bytes bytes, ImageDecoder::Format f) {
+GdkPixbuf* decodePixbuf(Bytes bytes, ImageDecoder::Format f, const ImageDecoder::Limits& limits) {
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderType(f), &error);
+  if (loader && (limits.fitWidth > 0 || limits.fitHeight > 0))
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), const_cast<ImageDecoder::Limits*>(&limits));
   bool ok = loader && gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
   if (loader) ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
   std::string why = error && error->message ? error->message : "cannot decode the image";
@@ -188,9 +200,30 @@ ImageDecoder::Size ImageDecoder::declaredSize(std::span<const uint8_t> bytes) {
   throw IOError("not a PNG, JPEG or GIF image");
 }
 
-std::shared_ptr<BitmapData> ImageDecoder::decode(std::span<const uint8_t> bytes) {
-  declaredSize(bytes);
-  GdkPixbuf* pixbuf = decodePixbuf(bytes, format(bytes));
+ImageDecoder::Size ImageDecoder::decodedSize(Size declared, const Limits& limits) {
+  const double w = static_cast<double>(declared.width), h = static_cast<double>(declared.height);
+  double scale = 0;
+  if (limits.fitWidth > 0) scale = std::max(scale, limits.fitWidth / w);
+  if (limits.fitHeight > 0) scale = std::max(scale, limits.fitHeight / h);
+  if (scale <= 0 || scale >= 1) return declared;
+  return {std::max<int64_t>(1, std::llround(w * scale)), std::max<int64_t>(1, std::llround(h * scale))};
+}
+
+std::shared_ptr<BitmapData> ImageDecoder::decode(std::span<const uint8_t> bytes, const Limits& limits) {
+  const Size declared = declaredSize(bytes);
+  if (limits.maxPixels > 0 && declared.width * declared.height > limits.maxPixels)
+    throw IOError("the image has more pixels than allowed here (" + std::to_string(declared.width) + " x " +
+                  std::to_string(declared.height) + ", at most " + std::to_string(limits.maxPixels) + ")");
+  GdkPixbuf* pixbuf = decodePixbuf(bytes, format(bytes), limits);
+  // The size the decoder was asked for, in case it kept the picture's own.
+  const Size want = decodedSize({gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)}, limits);
+  if (want.width != gdk_pixbuf_get_width(pixbuf) || want.height != gdk_pixbuf_get_height(pixbuf)) {
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, static_cast<int>(want.width), static_cast<int>(want.height),
+                                                GDK_INTERP_BILINEAR);
+    g_object_unref(pixbuf);
+    if (!scaled) throw IOError("cannot scale the image");
+    pixbuf = scaled;
+  }
   const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);

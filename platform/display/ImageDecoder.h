@@ -5,6 +5,11 @@
 //
 //   if (ImageDecoder::format(bytes) != ImageDecoder::Format::Unknown)
 //     auto pixels = ImageDecoder::decode(bytes);  // throws IOError
+//
+// A picture drawn small (an icon) can be decoded at about the size it is
+// drawn, and refused when its header declares more pixels than allowed:
+//
+//     auto icon = ImageDecoder::decode(bytes, {.fitWidth = 150, .fitHeight = 150, .maxPixels = 2048 * 2048});
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +43,24 @@ class ImageDecoder {
   static Size declaredSize(std::span<const uint8_t> bytes);
   static constexpr int kMaxJpegScans = 100;
 
+  // How a picture is decoded.
+  struct Limits {
+    // The box, in pixels, the picture is drawn in (0: no box on that side).
+    // A picture larger than the box is decoded scaled down, keeping its
+    // proportions, until one side meets the box: the other then still
+    // covers it. A smaller one keeps its own size.
+    int fitWidth = 0;
+    int fitHeight = 0;
+    // A picture whose header declares more pixels than this is refused
+    // before any is decoded (0: only the bitmap's own limit).
+    int64_t maxPixels = 0;
+  };
+  // The size decode() gives a picture of `declared` size under `limits`.
+  static Size decodedSize(Size declared, const Limits& limits);
+
   // The pixels (a GIF's first frame), after declaredSize. Throws IOError.
-  static std::shared_ptr<BitmapData> decode(std::span<const uint8_t> bytes);
+  static std::shared_ptr<BitmapData> decode(std::span<const uint8_t> bytes) { return decode(bytes, Limits{}); }
+  static std::shared_ptr<BitmapData> decode(std::span<const uint8_t> bytes, const Limits& limits);
 };
 
 }  // namespace flash::display

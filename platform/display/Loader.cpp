@@ -106,7 +106,7 @@ void Loader::finish(const std::vector<uint8_t>& bytes, bool picturesOnly) {
       info_->setFrameRate(lib.frameRate);
       info_->setSize(lib.width, lib.height);
     } else if (ImageDecoder::isImage(bytes)) {
-      auto bitmap = std::make_shared<Bitmap>(ImageDecoder::decode(bytes));
+      auto bitmap = std::make_shared<Bitmap>(ImageDecoder::decode(bytes, limits_));
       info_->setSize(bitmap->bitmapData()->width(), bitmap->bitmapData()->height());
       content = bitmap;
     } else {

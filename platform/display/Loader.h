@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/DisplayObjectContainer.h"
+#include "platform/display/ImageDecoder.h"
 #include "platform/display/LoaderInfo.h"
 
 namespace flash::net {
@@ -43,6 +44,11 @@ class Loader : public DisplayObjectContainer {
   // and leave the loader empty. A load replaces what an earlier one made or
   // was still fetching.
   void load(const std::shared_ptr<net::URLRequest>& request);
+  // How pictures this loader loads from now on are decoded (their own size
+  // by default): see ImageDecoder::Limits. A picture the limits refuse ends
+  // in IO_ERROR like bytes that are no picture.
+  void setDecodeLimits(const ImageDecoder::Limits& limits) { limits_ = limits; }
+  const ImageDecoder::Limits& decodeLimits() const { return limits_; }
   // Removes the content.
   void unload();
   // True from a load until its result (content or IO_ERROR) has come.
@@ -58,6 +64,7 @@ class Loader : public DisplayObjectContainer {
   DisplayObjectPtr content_;
   unsigned pending_ = 0;
   std::shared_ptr<net::URLLoader> download_;
+  ImageDecoder::Limits limits_;
 };
 
 }  // namespace flash::display

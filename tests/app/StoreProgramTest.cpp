@@ -4,8 +4,9 @@
 // drag and a fling, a tap on a row opens the game's page, the logo and the
 // promotions turn; the game's open-store command opens it too. On the next
 // run the start screen (asked for by a start delay) shows the games cached
-// by the first one and leaves through its play button. Screenshots at two
-// device profiles.
+// by the first one and leaves through its play button. A store logo the game
+// hid before the button was made stays hidden. Screenshots at two device
+// profiles.
 //
 // MOSSGATE_STORE_SHOTS=DIR keeps the screenshots in DIR.
 
@@ -184,6 +185,18 @@ TEST_P(StoreProgram, TheStoreScrollsAndOpensAndTheNextStartShowsItsGames) {
                            "click " + kScreen + ".playButton", "expect " + kScreen + " undefined"}));
   EXPECT_EQ(printed(second, kScreen + ".gameList.numChildren"), 5);
   EXPECT_TRUE(fs::exists(shots / (std::string("start-") + GetParam() + ".png")));
+}
+
+// The game hides the store logo before the remote configuration (held back
+// by the server) has made the button: the button comes hidden, and shows
+// when the game asks for it.
+TEST_P(StoreProgram, ALogoHiddenBeforeTheButtonIsMadeStaysHidden) {
+  server->delay("/config/game_en.xml", 3000);
+  // The button's path is there only once it is in the shell's container.
+  run("hidden", lines({"frames 5", "command PLUMWICK_HIDE_APP_STORE_LOGO", "expect " + kButton + " undefined",
+                       "until " + kButton + ".visible false 15000", "wait 1500", shot("button-hidden"),
+                       "expect " + kButton + ".visible false", "command PLUMWICK_SHOW_APP_STORE_LOGO",
+                       "expect " + kButton + ".visible true", "wait 500", shot("button-shown")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, StoreProgram, ::testing::Values("iphone5", "ipad"));

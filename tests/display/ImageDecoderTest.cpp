@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/Loader.h"
@@ -150,6 +151,90 @@ TEST(ImageDecoder, TheLoaderReportsAnOversizedImageAsAnIOError) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("larger than a bitmap"), std::string::npos) << texts[0];
     EXPECT_FALSE(loader->content());
+  }
+}
+
+// A picture drawn small is decoded at about the size it is drawn: scaled
+// down, proportions kept, until one side meets the box; never scaled up.
+TEST(ImageDecoder, APictureIsDecodedNoLargerThanTheBoxItIsDrawnIn) {
+  struct Case {
+    const char* type;
+    int w, h;
+    ImageDecoder::Limits limits;
+    int64_t outW, outH;
+  };
+  const Case cases[] = {
+      {"png", 600, 600, {150, 150, 0}, 150, 150},
+      {"jpeg", 800, 200, {150, 150, 0}, 600, 150},
+      {"png", 200, 800, {150, 150, 0}, 150, 600},
+      {"png", 100, 100, {150, 150, 0}, 100, 100},
+      {"jpeg", 1024, 768, {0, 96, 0}, 128, 96},
+      {"png", 1024, 768, {0, 0, 0}, 1024, 768},
+      {"png", 300, 300, {0, 0, 300 * 300}, 300, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    const auto bytes = encoded(c.type, c.w, c.h);
+    auto bitmap = ImageDecoder::decode(bytes, c.limits);
+    EXPECT_EQ(bitmap->width(), c.outW);
+    EXPECT_EQ(bitmap->height(), c.outH);
+    EXPECT_EQ(ImageDecoder::decodedSize({c.w, c.h}, c.limits), (ImageDecoder::Size{c.outW, c.outH}));
+    // The colour survives the scaling (JPEG within its loss).
+    const uint32_t pixel = bitmap->getPixel32(static_cast<int>(c.outW / 2), static_cast<int>(c.outH / 2));
+    EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 0x33, 3);
+    EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0x99, 3);
+  }
+  auto gif = ImageDecoder::decode(kSmallGif, {1, 1, 0});
+  EXPECT_EQ(gif->width(), 2);
+  EXPECT_EQ(gif->height(), 1);
+}
+
+// A pixel cap refuses a picture by its header: one that declares more is
+// never decoded, however little data follows.
+TEST(ImageDecoder, APictureOverThePixelCapIsRefusedByItsHeader) {
+  const auto exact = encoded("png", 300, 200);
+  EXPECT_NO_THROW(ImageDecoder::decode(exact, {0, 0, 300 * 200}));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  // A PNG header of 3000 x 3000 with no pixel data to speak of.
+  const auto bare = hex("89504e470d0a1a0a0000000d4948445200000bb800000bb808000000005c454bb40000000b4944415478da63606000"
+                        "00000300012b094d840000000049454e44ae426082");
+  const Case cases[] = {{"one pixel more", encoded("png", 301, 200)},
+                        {"a 3000 x 3000 header", bare},
+                        {"a JPEG", encoded("jpeg", 640, 480)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      ImageDecoder::decode(c.bytes, {150, 150, 300 * 200});
+      ADD_FAILURE() << "decoded";
+    } catch (const flash::IOError& e) {
+      EXPECT_NE(std::string(e.what()).find("more pixels than allowed"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ImageDecoder, TheLoaderDecodesWithinItsLimits) {
+  flash::runtime::Player::instance().reset();
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int width;  // 0: refused
+  };
+  const Case cases[] = {
+      {encoded("png", 600, 400), 225}, {encoded("png", 100, 80), 100}, {encoded("png", 1200, 1200), 0}};
+  for (const auto& c : cases) {
+    auto loader = std::make_shared<flash::display::Loader>();
+    loader->setDecodeLimits({150, 150, 1000 * 1000});
+    std::vector<std::string> types;
+    auto record = flash::events::Listener::fromFunction([&](flash::events::Event& e) { types.push_back(e.type()); });
+    for (const char* type : {"init", "ioError"}) loader->contentLoaderInfo()->addEventListener(type, record);
+    loader->loadBytes(c.bytes);
+    flash::utils::Scheduler::instance().runTurn();
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(types[0], c.width ? "init" : "ioError");
+    auto bitmap = std::dynamic_pointer_cast<flash::display::Bitmap>(loader->content());
+    EXPECT_EQ(bitmap ? bitmap->bitmapData()->width() : 0, c.width);
   }
 }
 

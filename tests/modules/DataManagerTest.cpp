@@ -168,6 +168,11 @@ TEST_F(DataManagerTest, DocumentsWithoutGamesAreErrorsAndLeaveTheCache) {
       {"{\"games\":[],\"promots\":[null]}", false},
       {"{\"promots\":[{\"image\":\"http://i.example/p.png\",\"game\":{\"id\":1}}]}", true},
       {"\"just a text\"", false},
+      // Entries that are no games.
+      {"{\"games\":[null,null,null]}", false},
+      {"[null]", false},
+      {"[1,\"Lantern Lane\",true,[{\"name\":\"nested\"}]]", false},
+      {"{\"games\":[null],\"promots\":[{\"image\":\"http://i.example/p.png\",\"game\":{\"id\":1}}]}", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -181,6 +186,38 @@ TEST_F(DataManagerTest, DocumentsWithoutGamesAreErrorsAndLeaveTheCache) {
     ASSERT_EQ(cache.length(), 1u);
     EXPECT_EQ(cache.at(0).get("name").toString(), "kept");
   }
+}
+
+// Entries that are not objects are skipped: they give no record, no row and
+// no cached entry, and the games around them keep their order.
+TEST_F(DataManagerTest, EntriesThatAreNotObjectsAreSkipped) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {R"([null,{"name":"A","id":"1"},5,"B",[],true,{"name":"C"},{}])", {"A", "C", "(none)"}},
+      {R"({"games":[{"name":"A"},null]})", {"A"}},
+      {R"([[{"name":"in a list"}],{"name":"A"}])", {"A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    DataManager::reset();
+    EXPECT_EQ(download(c.body), DataEvent::DATA_READY);
+    EXPECT_EQ(names(), c.names);
+    const Value cache = cached();
+    ASSERT_EQ(cache.length(), c.names.size());
+    for (size_t i = 0; i < cache.length(); ++i) EXPECT_TRUE(cache.at(i).isObject()) << i;
+  }
+  // Seven non-games before seven games: the six cached are the first six games.
+  std::string doc = "[";
+  for (int i = 0; i < 7; ++i) doc += "null," + game(i) + (i < 6 ? "," : "");
+  DataManager::reset();
+  EXPECT_EQ(download(doc + "]"), DataEvent::DATA_READY);
+  EXPECT_EQ(DataManager::instance().games()->size(), 7u);
+  const Value cache = cached();
+  ASSERT_EQ(cache.length(), DataManager::CACHED_GAMES);
+  EXPECT_EQ(cache.at(5).get("name").toString(), "Game 5");
 }
 
 TEST_F(DataManagerTest, AFailedDownloadIsAnError) {
@@ -209,11 +246,13 @@ TEST_F(DataManagerTest, AnEmptyListKeepsEarlierGamesAndAFailureDropsThem) {
                         Listener::withToken(this, [&](Event& e) { events.push_back(e.type()); }));
   data.applyData("{\"games\":[]}");
   EXPECT_EQ(names(), (std::vector<std::string>{"Game 0", "Game 1"}));
+  data.applyData("{\"games\":[null,null,null]}");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Game 0", "Game 1"}));
   data.applyData("{oops");
   EXPECT_FALSE(data.games());
   EXPECT_EQ(cached().length(), 2u);
-  // With the earlier games still there, the empty list ended in "dataReady".
-  EXPECT_EQ(events, (std::vector<std::string>{DataEvent::DATA_READY, DataEvent::DATA_ERROR}));
+  // With the earlier games still there, the empty lists ended in "dataReady".
+  EXPECT_EQ(events, (std::vector<std::string>{DataEvent::DATA_READY, DataEvent::DATA_READY, DataEvent::DATA_ERROR}));
 }
 
 TEST_F(DataManagerTest, TheDownloadWaitsForTheRemoteConfigurationToGiveTheAddress) {
@@ -251,7 +290,6 @@ TEST(GameItemParse, EachMemberByItsRule) {
       {R"({"price":"abc"})", nullptr, nullptr, nan},
       {R"({"price":"2.5","id":true})", nullptr, "true", 2.5},
       {R"({"price":0,"name":7})", "7", nullptr, 0},
-      {R"(5)", nullptr, nullptr, nan},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -265,15 +303,21 @@ TEST(GameItemParse, EachMemberByItsRule) {
       EXPECT_EQ(item->price, c.price);
     EXPECT_EQ(item->isFree(), std::isnan(c.price) || c.price == 0);
   }
-  EXPECT_FALSE(DataManager::parseGameItem(Value::null()));
+  // Entries that are not objects give no record.
+  for (const char* entry : {"null", "5", "\"Lantern Lane\"", "true", "[]", R"([{"name":"A"}])"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_FALSE(DataManager::parseGameItem(flash::json::parse(entry)));
+  }
   EXPECT_FALSE(DataManager::parseGameItem(Value()));
 }
 
 TEST(StoreDocument, NestingBeyondTheLimitIsRefusedBeforeItIsBuilt) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_THROW(DataManager::readDocument(deep), flash::SyntaxError);
-  const std::string fine =
-      "[" + std::string(flash::json::kMaxDepth - 1, '[') + std::string(flash::json::kMaxDepth, ']');
+  // One game whose member nests to the limit.
+  std::string fine = "[";
+  for (int i = 0; i + 2 < flash::json::kMaxDepth; ++i) fine += "{\"a\":";
+  fine += "{}" + std::string(static_cast<size_t>(flash::json::kMaxDepth - 2), '}') + "]";
   EXPECT_EQ(DataManager::readDocument(fine).games.length(), 1u);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "modules/OpenButton.h"
 #include "modules/appstore/AppStoreLogo.h"
@@ -21,6 +22,7 @@
 #include "platform/core/Error.h"
 #include "platform/utils/Scheduler.h"
 #include "shell/GameEvent.h"
+#include "shell/GameOpenAPI.h"
 #include "shell/GameResourceManager.h"
 #include "shell/ui/UIBase.h"
 #include "tests/modules/PagesFixture.h"
@@ -31,6 +33,7 @@ using flash::events::Event;
 using flash::events::Listener;
 using quillhaven::core::GameEvent;
 using quillhaven::core::GameInfo;
+using quillhaven::core::GameOpenAPI;
 using quillhaven::core::ShellHooks;
 using quillhaven::modules::OpenButton;
 using quillhaven::modules::appstore::AppStoreLogo;
@@ -140,6 +143,39 @@ TEST_F(OpenButtonTest, TheStoreOpensWhenThePageIsNotReadyAndThePageWinsWhenItIs)
   tap(button);
   EXPECT_TRUE(button->moduleList()[0]->isOpen());
   EXPECT_FALSE(module->isOpen());
+}
+
+// The game's hide-logo and show-logo commands may come before the remote
+// configuration has made the button: the last one holds once it is made
+// and shown, and later ones act on it at once.
+TEST_F(OpenButtonTest, TheLogoCommandsBeforeTheButtonIsMadeDecideHowItStarts) {
+  writeFile("store.json", R"([{"name":"Lantern Lane","id":1}])");
+  const std::string store = "<appStore days=\"0\" url2=\"" + url("/store.json") + "\"/>";
+  const char* hide = GameOpenAPI::HIDE_APP_STORE_LOGO;
+  const char* show = GameOpenAPI::SHOW_APP_STORE_LOGO;
+  struct Case {
+    std::vector<const char*> before;
+    bool visible;
+  };
+  const Case cases[] = {{{}, true}, {{hide}, false}, {{hide, show}, true}, {{show, hide}, false}, {{show}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.size() ? c.before.back() : "none");
+    quillhaven::core::resetModules();
+    for (const char* command : c.before) GameOpenAPI::instance()->handleCommand(command);
+    EXPECT_FALSE(OpenButton::exists()) << "a command does not make the button";
+    auto button = start("{}", store);
+    ASSERT_TRUE(runUntil([&] { return button->parentRaw() != nullptr; })) << "the store is ready";
+    player().runFrames(2);
+    EXPECT_EQ(button->visible(), c.visible);
+    GameOpenAPI::instance()->handleCommand(c.visible ? hide : show);
+    EXPECT_EQ(button->visible(), !c.visible) << "a command after the button is made acts at once";
+  }
+  // A fresh start forgets what was asked before.
+  quillhaven::core::resetModules();
+  GameOpenAPI::instance()->handleCommand(hide);
+  quillhaven::core::resetModules();
+  EXPECT_TRUE(OpenButton::instance()->visible());
+  GameOpenAPI::reset();
 }
 
 TEST_F(OpenButtonTest, NothingReadyNothingOpens) {

@@ -2,9 +2,11 @@
 // icons served over HTTP): the start-page tiles, the rows, the promotion
 // panel, the window and the module around it.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,20 @@ using quillhaven::modules::appstore::UIData;
 namespace {
 
 const std::string kStorePage = GameUtils::appStorePagePrefix;
+
+// A w x h PNG of one colour (0x336699), made by the decoder's library.
+std::string png(int w, int h) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+  gdk_pixbuf_fill(pixbuf, 0x336699ff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  EXPECT_TRUE(saved);
+  std::string out(buffer, buffer + size);
+  g_free(buffer);
+  return out;
+}
 
 GameItemPtr gameWith(const std::string& json) { return DataManager::parseGameItem(flash::json::parse(json)); }
 
@@ -139,6 +155,40 @@ TEST_F(StoreViews, ATileShowsItsDownloadedIconOrKeepsTheDefault) {
   }
 }
 
+// The start-page tiles and the store logo decode icons within their box;
+// one over the icon pixel cap is never decoded and leaves the default.
+TEST_F(StoreViews, TilesAndTheLogoDecodeIconsWithinTheirBox) {
+  const int cap = static_cast<int>(std::sqrt(static_cast<double>(UIData::MAX_ICON_PIXELS)));
+  server->reply("/big/large.png", png(1024, 1024), "image/png");
+  server->reply("/big/over.png", png(cap + 1, cap), "image/png");
+  const std::string icons[] = {server->url("/big/large.png"), server->url("/big/over.png")};
+  const int box = UIData::TILE_ICON_BOX;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(icons[i]);
+    auto tile = std::make_shared<StartPageGameItem>();
+    auto game = gameWith(R"({"name":"X","id":"1"})");
+    game->icon = icons[i];
+    tile->setData(game);
+    stage()->addChild(tile);
+    ASSERT_TRUE(runUntil([&] { return !tile->iconLoader()->loading(); }, 10000));
+    auto bitmap = std::dynamic_pointer_cast<Bitmap>(tile->iconLoader()->content());
+    EXPECT_EQ(bitmap ? bitmap->bitmapData()->width() : 0, i == 0 ? box : 0);
+    EXPECT_EQ(tile->defaultIconBitmap()->parent() != nullptr, i == 1);
+    stage()->removeChild(tile);
+  }
+  server->reply("/big.json", R"([{"name":"A","icon":")" + icons[0] + R"("},{"name":"B","icon":")" + icons[1] + R"("}])",
+                "application/json");
+  ASSERT_TRUE(loadStore("/big.json"));
+  auto logo = std::make_shared<AppStoreLogo>();
+  stage()->addChild(logo);
+  ASSERT_EQ(logo->loaders().size(), 2u);
+  ASSERT_TRUE(runUntil([&] { return !logo->loaders()[0]->loading() && !logo->loaders()[1]->loading(); }, 10000));
+  auto first = std::dynamic_pointer_cast<Bitmap>(logo->loaders()[0]->content());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->bitmapData()->width(), box);
+  EXPECT_FALSE(logo->loaders()[1]->content());
+}
+
 // ---- the rows of the store window ----
 
 class StoreRows : public StoreViews {
@@ -199,6 +249,40 @@ TEST_F(StoreRows, TheIconIsFetchedWhenTheRowFirstReachesTheStage) {
   stage()->addChild(r);
   wait(100);
   EXPECT_EQ(requestsFor("/store/icons/lantern.png"), 1);
+}
+
+// Icons are decoded at the size the card draws them (50 units at three
+// times); one whose header declares more pixels than the cap is never
+// decoded, and the card keeps the default icon.
+TEST_F(StoreRows, IconsAreDecodedAtTheSizeTheyAreDrawn) {
+  const int cap = static_cast<int>(std::sqrt(static_cast<double>(UIData::MAX_ICON_PIXELS)));
+  struct Case {
+    int width, height;
+    int decodedWidth, decodedHeight;  // 0: refused
+  };
+  const Case cases[] = {
+      {600, 600, 150, 150}, {100, 100, 100, 100}, {600, 300, 300, 150}, {cap, cap, 150, 150}, {cap + 1, cap, 0, 0}};
+  const auto blank = row(R"({"name":"A"})");
+  const uint32_t defaultPixel = blank->card()->bitmapData()->getPixel32(27 * 3, 27 * 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string path = "/icons/" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+    server->reply(path, png(c.width, c.height), "image/png");
+    auto r = row(R"({"name":"A","icon":")" + server->url(path) + "\"}");
+    stage()->addChild(r);
+    ASSERT_TRUE(runUntil([&] { return !r->iconLoader()->loading(); }, 10000));
+    wait(100);
+    auto bitmap = std::dynamic_pointer_cast<Bitmap>(r->iconLoader()->content());
+    EXPECT_EQ(bitmap ? bitmap->bitmapData()->width() : 0, c.decodedWidth);
+    const uint32_t pixel = r->card()->bitmapData()->getPixel32(27 * 3, 27 * 3);
+    if (c.decodedWidth) {
+      EXPECT_EQ(bitmap->bitmapData()->height(), c.decodedHeight);
+      EXPECT_EQ(pixel & 0xFFFFFF, 0x336699u) << "the icon is drawn";
+    } else {
+      EXPECT_EQ(pixel, defaultPixel) << "the default icon stays";
+    }
+    stage()->removeChild(r);
+  }
 }
 
 TEST_F(StoreRows, ARowOpensItsLinkOnATapAndNothingAfterADrag) {
@@ -380,20 +464,54 @@ TEST_F(StoreViews, SevenGamesFillFourLinesOfTwo) {
   ASSERT_TRUE(loadStore("/seven.json"));
   UIData::prepare();
   auto window = std::make_shared<GameList>();
-  ASSERT_EQ(window->list()->numChildren(), 7);
+  window->relayout();
+  EXPECT_EQ(window->gameCount(), 7u);
   const double gap = 5 * GameInfo::densityScale;
   const double stepX = GameUtils::screenToStageWidth(UIData::itemWidth + gap);
   const double stepY = GameUtils::screenToStageHeight(UIData::itemHeight + gap);
-  for (int i = 0; i < 7; ++i) {
-    auto r = window->list()->getChildAt(i);
-    EXPECT_DOUBLE_EQ(r->x(), (i % 2) * stepX) << i;
-    EXPECT_DOUBLE_EQ(r->y(), (i / 2) * stepY) << i;
-  }
-  EXPECT_FALSE(window->promotions());
   // The list scrolls exactly to its last line.
-  window->relayout();
   const double listHeight = 3 * stepY + GameUtils::screenToStageHeight(UIData::itemHeight);
   EXPECT_NEAR(window->scroller()->maxPosition(), std::max(0.0, listHeight - window->scroller()->height()), 1e-9);
+  EXPECT_FALSE(window->promotions());
+  // Each row, once its line is in view, stands at its place under its name.
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    window->scroller()->setPosition((i / 2) * stepY);
+    wait(400);
+    window->showRowsInView();
+    auto r = window->rowAt(i);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->name(), "game" + std::to_string(i));
+    EXPECT_EQ(window->list()->getChildByName("game" + std::to_string(i)), r);
+    EXPECT_EQ(r->data()->name, "G" + std::to_string(i));
+    EXPECT_DOUBLE_EQ(r->x(), (i % 2) * stepX);
+    EXPECT_DOUBLE_EQ(r->y(), (i / 2) * stepY);
+  }
+}
+
+// Entries that are not games make no rows: the rows are the games, in order,
+// and each opens its own page.
+TEST_F(StoreViews, EntriesThatAreNotGamesMakeNoRows) {
+  server->reply("/mixed.json", R"([null,{"name":"Lantern Lane","id":"11"},5,"x",[],{"name":"Tide","id":"12"}])",
+                "application/json");
+  ASSERT_TRUE(loadStore("/mixed.json"));
+  UIData::prepare();
+  auto window = std::make_shared<GameList>();
+  window->relayout();
+  EXPECT_EQ(window->gameCount(), 2u);
+  EXPECT_EQ(window->list()->numChildren(), 2);
+  ASSERT_TRUE(window->rowAt(0) && window->rowAt(1));
+  EXPECT_EQ(window->rowAt(0)->data()->name, "Lantern Lane");
+  EXPECT_EQ(window->rowAt(1)->data()->name, "Tide");
+  stage()->addChild(window);
+  window->open();
+  wait(1000);
+  for (int i = 0; i < 2; ++i) {
+    const auto b = window->rowAt(i)->getBounds(stage().get());
+    flash::net::clearNavigatedURLs();
+    tap(b.x + b.width / 2, b.y + b.height / 2, 10);
+    EXPECT_EQ(links(), std::vector<std::string>{kStorePage + (i ? "12" : "11")});
+  }
 }
 
 TEST_F(StoreViews, TheListBackdropStartsBelowThePromotions) {
@@ -500,6 +618,85 @@ TEST_F(StoreModule, TheCloseButtonClosesIt) {
   wait(600);
   EXPECT_FALSE(store->isOpen());
   EXPECT_EQ(events.back(), ModuleEvent::CLOSE);
+}
+
+// A long list holds only the rows in view and a line either side: they are
+// made as they scroll in and dropped as they leave, and no line in view is
+// ever without its rows, while dragging, flinging or jumping to the end.
+TEST_F(StoreModule, ALongListHoldsOnlyTheRowsInView) {
+  std::string doc = "[";
+  for (int i = 0; i < 2000; ++i)
+    doc += std::string(i ? "," : "") + R"({"name":"G)" + std::to_string(i) + R"(","id":")" +
+           std::to_string(5000 + i) + R"("})";
+  server->reply("/long.json", doc + "]", "application/json");
+  ASSERT_TRUE(loadStore("/long.json"));
+  store->open();
+  wait(700);
+  const auto window = store->window();
+  const auto panel = window->scroller();
+  EXPECT_EQ(window->gameCount(), 2000u);
+  const double stepY = GameUtils::screenToStageHeight(UIData::itemHeight + 5 * GameInfo::densityScale);
+  const int most = (static_cast<int>(std::ceil(panel->height() / stepY)) + 3) * UIData::columns;
+  int checks = 0;
+  const auto everyLineInViewHasItsRows = [&](const std::string& when) {
+    ++checks;
+    const double top = -panel->scrollContainer()->y(), bottom = top + panel->height();
+    EXPECT_LE(window->list()->numChildren(), most) << when;
+    for (int line = std::max(0, static_cast<int>(std::floor(top / stepY))); line < 1000 && line * stepY < bottom;
+         ++line)
+      for (int i = line * 2; i < line * 2 + 2; ++i)
+        if (!window->rowAt(i)) {
+          ADD_FAILURE() << when << ": no row " << i << " in view (" << top << " to " << bottom << ")";
+          return;
+        }
+  };
+  everyLineInViewHasItsRows("open");
+  EXPECT_FALSE(window->rowAt(40));
+
+  // A slow drag up by most of the panel, then a quick flick: the list follows, then flies on.
+  const auto b = panel->getBounds(stage().get());
+  const double x = b.x + b.width / 2;
+  Player::instance().mouseDown(x, b.y + b.height - 5);
+  for (int k = 1; k <= 10; ++k) {
+    Player::instance().mouseMove(x, b.y + b.height - 5 - k * (b.height - 10) / 10);
+    Player::instance().runFrames(1);
+    everyLineInViewHasItsRows("dragging " + std::to_string(k));
+  }
+  Player::instance().mouseUp(x, b.y + 5);
+  EXPECT_GT(panel->position(), 0);
+  Player::instance().mouseDown(x, b.y + b.height - 5);
+  wait(20);
+  Player::instance().mouseMove(x, b.y + 5);
+  Player::instance().mouseUp(x, b.y + 5);
+  for (int f = 0; f < 15; ++f) {
+    Player::instance().runFrames(1);
+    everyLineInViewHasItsRows("flung " + std::to_string(f));
+  }
+  EXPECT_FALSE(window->rowAt(0)) << "the first rows were dropped";
+
+  // To the end and back, frame by frame.
+  for (const double to : {panel->maxPosition(), 0.0}) {
+    panel->setPosition(to);
+    for (int f = 0; f < 15; ++f) {
+      Player::instance().runFrames(1);
+      everyLineInViewHasItsRows("to " + std::to_string(to) + ", frame " + std::to_string(f));
+    }
+    if (to > 0) {
+      ASSERT_TRUE(window->rowAt(1999));
+      EXPECT_FALSE(window->rowAt(0));
+      // The last row is there to be tapped, under its name.
+      auto last = window->list()->getChildByName("game1999");
+      ASSERT_TRUE(last);
+      const auto r = last->getBounds(stage().get());
+      flash::net::clearNavigatedURLs();
+      wait(100);
+      tap(r.x + r.width / 2, r.y + r.height / 2, 10);
+      EXPECT_EQ(links(), std::vector<std::string>{kStorePage + "6999"});
+    }
+  }
+  EXPECT_TRUE(window->rowAt(0));
+  EXPECT_FALSE(window->rowAt(1999));
+  EXPECT_GT(checks, 40);
 }
 
 }  // namespace

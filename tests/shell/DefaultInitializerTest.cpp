@@ -70,6 +70,8 @@ TEST_F(DefaultInitializerTest, PromotedGamesNeedFourCachedEntriesAndTwoReadableO
       {"three games", cachedGames(3), 0},
       {"two of four readable", cachedGames(2, 2), 2},
       {"one of four readable", cachedGames(1, 3), 0},
+      {"two of four are games, the others a number and a text",
+       Value::array({cachedGames(1).at(0), Value(5), Value("G"), cachedGames(2).at(1)}), 2},
       {"not a list", Value("[1,2,3,4]"), 0},
       {"nothing cached", Value::null(), 0},
       {"six games, landscape", cachedGames(6), 5},

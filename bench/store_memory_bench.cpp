@@ -1,0 +1,260 @@
+// Memory of the in-game store over a long list, every changed frame drawn
+// as the window draws it: 2000 games, the first 24
+// with oversized icons (12 of 4096 x 4095 pixels, beyond the icon cap, and
+// 12 of 2048 x 2048, at it), served by a dev server on loopback. The store
+// logo shows the first three icons; the store window opens and is scrolled
+// a view at a time through the lines with the large icons (each view's
+// icons loaded before the next), then on to the end of the list and back.
+//
+// Reported: the growth of the peak resident set over the run
+// (peak_rss_growth_MB), the most rows alive at once, the icons the rows and
+// the logo decoded and refused. Over BUDGET_MB of growth the benchmark
+// fails: an error in its report and an exit status of 1.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "modules/appstore/AppStoreLogo.h"
+#include "platform/backend/Renderer.h"
+#include "modules/appstore/DataEvent.h"
+#include "modules/appstore/DataManager.h"
+#include "modules/appstore/GameItem.h"
+#include "modules/appstore/GameList.h"
+#include "modules/appstore/InGameAppStore.h"
+#include "modules/appstore/UIData.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/Loader.h"
+#include "platform/display/MovieClip.h"
+#include "platform/net/URLLoader.h"
+#include "platform/runtime/Player.h"
+#include "platform/storage/StorageFiles.h"
+#include "platform/system/DeviceProfile.h"
+#include "platform/utils/Scheduler.h"
+#include "shell/GameConfig.h"
+#include "shell/GameInfo.h"
+#include "shell/GameRemoteConfig.h"
+#include "shell/GameResourceManager.h"
+#include "shell/GameSystemManager.h"
+#include "shell/GameUtils.h"
+#include "shell/ShellWiring.h"
+#include "shell/TimerUtil.h"
+#include "shell/ui/ScrollPanel.h"
+#include "tools/devserver/DevServer.h"
+
+namespace fs = std::filesystem;
+using flash::runtime::Player;
+using namespace quillhaven::core;
+using namespace quillhaven::modules::appstore;
+
+namespace {
+
+constexpr double BUDGET_MB = 200;
+constexpr int GAMES = 2000;
+constexpr int LARGE_ICONS = 24;
+bool overBudget = false;
+
+// A field of /proc/self/status, in kB.
+long statusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// Starts the peak resident set over from the current one.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A w x h PNG of one colour.
+std::string png(int w, int h) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+  gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, "compression", "1", nullptr);
+  g_object_unref(pixbuf);
+  std::string out(buffer, buffer + size);
+  g_free(buffer);
+  return out;
+}
+
+void runFramesUntil(const std::function<bool()>& done, double ms) {
+  auto& player = Player::instance();
+  const double end = player.now() + ms;
+  while (!done() && player.now() < end) player.runFrames(1);
+}
+
+struct Counts {
+  int rowsMax = 0;
+  int decoded = 0;
+  int refused = 0;
+};
+
+void countIcon(const flash::display::Loader& loader, Counts& counts) {
+  if (loader.loading()) return;
+  auto bitmap = std::dynamic_pointer_cast<flash::display::Bitmap>(loader.content());
+  if (bitmap && bitmap->bitmapData())
+    ++counts.decoded;
+  else if (!loader.contentLoaderInfo()->url().empty())
+    ++counts.refused;
+}
+
+void BM_StoreMemory(benchmark::State& state) {
+  const fs::path root = fs::temp_directory_path() / ("mossgate-store-bench-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "www/icons");
+  mossgate::devserver::DevServer server(root / "www");
+  server.start();
+
+  // The icons and the store document.
+  const std::string huge = png(4096, 4095), large = png(2048, 2048);
+  std::ostringstream doc;
+  doc << "{\"games\":[";
+  for (int i = 0; i < GAMES; ++i) {
+    doc << (i ? "," : "") << "{\"name\":\"Game " << i << "\",\"id\":\"" << 100000 + i << "\"";
+    if (i < LARGE_ICONS) {
+      const std::string path = "/icons/" + std::to_string(i) + ".png";
+      std::ofstream(root / ("www" + path), std::ios::binary) << (i % 2 ? large : huge);
+      doc << ",\"icon\":\"" << server.url(path) << "\"";
+    }
+    doc << (i % 3 ? ",\"price\":0.99" : "") << "}";
+  }
+  doc << "]}";
+  std::ofstream(root / "www/games.json", std::ios::binary) << doc.str();
+
+  // The shell the store stands on: an iPhone 5 screen showing the stage.
+  flash::storage::DataDirectory::set(root / "data");
+  TimerUtil::reset();
+  ShellHooks::reset();
+  GameRemoteConfig::reset();
+  DataManager::reset();
+  UIData::reset();
+  GameUtils::reset();
+  GameConfig::useEmbeddedRecord();
+  GameConfig::instance().remoteConfigUrl.reset();
+  GameInfo::reset();
+  flash::system::DeviceProfile::named("iphone5").apply();
+  Player::Options options;
+  options.screenWidth = 1136;
+  options.screenHeight = 640;
+  Player::instance().reset(options);
+  Player::instance().setRoot(std::make_shared<flash::display::MovieClip>());
+  GameConfig::instance().aspectRatio = "landscape";
+  GameInfo::init(Player::instance().stage(), "landscape", "showAll");
+  GameSystemManager::init();
+  GameResourceManager::reset();
+  GameResourceManager::setConfig({});
+  GameResourceManager::instance();
+  flash::utils::Scheduler::instance().runTurn();
+  // Every frame that changed is drawn, as the window draws it.
+  auto stage = Player::instance().stage();
+  cairo_surface_t* screen =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, stage->fullScreenWidth(), stage->fullScreenHeight());
+  Player::instance().setRenderHook([&] {
+    cairo_t* cr = cairo_create(screen);
+    flash::backend::Renderer::instance().renderStage(cr, *stage, 1.0);
+    cairo_destroy(cr);
+    return false;
+  });
+  Player::instance().runFrames(2);
+
+  Counts counts;
+  double growthMb = 0;
+  for (auto _ : state) {
+    resetPeak();
+    const long base = statusKb("VmRSS");
+
+    auto store = std::make_shared<InGameAppStore>();
+    store->init();
+    auto logo = std::make_shared<AppStoreLogo>();
+    Player::instance().stage()->addChild(logo);
+    GameRemoteConfig::instance().storeDataUrl = server.url("/games.json");
+    GameRemoteConfig::instance().dispatchEvent(std::make_shared<flash::events::Event>(flash::events::Event::COMPLETE));
+    runFramesUntil([&] { return store->isReady(); }, 20000);
+    if (!store->isReady()) {
+      state.SkipWithError("the store data did not arrive");
+      break;
+    }
+    store->open();
+    runFramesUntil([] { return false; }, 700);
+    const auto window = store->window();
+    const auto panel = window->scroller();
+    const double stepY = GameUtils::screenToStageHeight(UIData::itemHeight + 5 * GameInfo::densityScale);
+    // A view at a time through the large icons, each view's loaded first;
+    // each of those rows' icons counted once, decoded or refused.
+    std::set<size_t> counted;
+    const double iconsEnd = (LARGE_ICONS / UIData::columns) * stepY;
+    for (double at = 0; at < iconsEnd + panel->height(); at += panel->height() / 2) {
+      panel->setPosition(at);
+      runFramesUntil([] { return flash::net::URLLoader::activeCount() == 0; }, 20000);
+      runFramesUntil([] { return false; }, 400);
+      counts.rowsMax = std::max(counts.rowsMax, window->list()->numChildren());
+      for (size_t i = 0; i < static_cast<size_t>(LARGE_ICONS); ++i)
+        if (auto row = window->rowAt(i); row && !counted.count(i) && !row->iconLoader()->loading()) {
+          countIcon(*row->iconLoader(), counts);
+          counted.insert(i);
+        }
+    }
+    // On to the end, a view every two frames, and back in one jump.
+    for (double at = panel->position(); at < panel->maxPosition(); at += panel->height()) {
+      panel->setPosition(at);
+      Player::instance().runFrames(2);
+      counts.rowsMax = std::max(counts.rowsMax, window->list()->numChildren());
+    }
+    panel->setPosition(0);
+    runFramesUntil([] { return false; }, 1000);
+    for (const auto& loader : logo->loaders()) countIcon(*loader, counts);
+    store->close();
+    runFramesUntil([] { return false; }, 1000);
+
+    growthMb = static_cast<double>(statusKb("VmHWM") - base) / 1024.0;
+  }
+  state.counters["peak_rss_growth_MB"] = growthMb;
+  state.counters["budget_MB"] = BUDGET_MB;
+  state.counters["games"] = GAMES;
+  state.counters["rows_alive_max"] = counts.rowsMax;
+  state.counters["icons_decoded"] = counts.decoded;
+  state.counters["icons_refused"] = counts.refused;
+  if (growthMb > BUDGET_MB) {
+    overBudget = true;
+    state.SkipWithError(("the store grew the peak resident set by " + std::to_string(growthMb) + " MB, over " +
+                         std::to_string(BUDGET_MB) + " MB")
+                            .c_str());
+  }
+
+  Player::instance().setRenderHook(nullptr);
+  cairo_surface_destroy(screen);
+  DataManager::reset();
+  UIData::reset();
+  GameSystemManager::reset();
+  GameResourceManager::reset();
+  GameRemoteConfig::reset();
+  TimerUtil::reset();
+  Player::instance().reset();
+  flash::storage::DataDirectory::reset();
+  server.stop();
+  fs::remove_all(root);
+}
+BENCHMARK(BM_StoreMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return overBudget ? 1 : 0;
+}
