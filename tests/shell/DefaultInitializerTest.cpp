@@ -196,9 +196,10 @@ TEST_F(DefaultInitializerTest, CentredOnEveryDevicesScreenAsTheStageIsAlignedNow
         EXPECT_NEAR(background.height, sh, 1);
         const auto icon = onScreen(*screen->iconHolderView());
         EXPECT_NEAR(icon.x + icon.width / 2, sw / 2, 1);
-        if (slid)
+        if (slid) {
           EXPECT_NEAR(icon.y + icon.height / 2,
                       static_cast<int>(sh / 2 - screen->iconDiameter() / 2.0 - 50 * density), 1);
+        }
         auto list = screen->gameListSprite();
         EXPECT_NEAR(tilesMiddle(*list), sw / 2, unit);
         EXPECT_NEAR(onScreen(*list, {0, 0}).y, sh / 2 - 30 * density, 1);
