@@ -52,11 +52,11 @@ TEST(GameReplay, TheBarBesideTheStageShowsNothingOfTheStrip) {
   const int stride = cairo_image_surface_get_stride(image);
   auto at = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4); };
   // The stage (700 x 480) fills the screen's height, 933.3 px wide, at the
-  // left; beside it, level with the bar (stage y 380 on), one colour as beside
-  // the play area.
+  // left; beside it (clear of the smoothing of its edge), level with the bar
+  // (stage y 380 on), one colour as beside the play area.
   std::set<uint32_t> colours;
   for (int y = 380 * 640 / 480; y < 640; ++y)
-    for (int x = 935; x < 1136; ++x) colours.insert(at(x, y));
+    for (int x = 938; x < 1136; ++x) colours.insert(at(x, y));
   const uint32_t besidePlayArea = at(1100, 200);
   cairo_surface_destroy(image);
   EXPECT_EQ(colours, std::set<uint32_t>{besidePlayArea}) << colours.size() << " colours";
