@@ -5,6 +5,7 @@
 #include "game/Var.h"
 #include "platform/display/BitmapFilter.h"
 #include "platform/display/LoaderInfo.h"
+#include "platform/display/Shape.h"
 #include "platform/display/Stage.h"
 #include "platform/display/SymbolRegistry.h"
 #include "platform/events/MouseEvent.h"
@@ -249,6 +250,7 @@ void MainTimeline::Main() {
   invMc1->setX(0);
   invMc1->setProperty("vx", Value(0));
   auto invMc = clip("invMc");
+  maskStrip(*invMc);
   auto lbtn = invMc->child<MovieClip>("Lbtn");
   auto rbtn = invMc->child<MovieClip>("Rbtn");
   lbtn->setProperty("dir", Value(-1));
@@ -264,6 +266,24 @@ void MainTimeline::Main() {
   s->addEventListener(MouseEvent::MOUSE_UP, Listener(this, &MainTimeline::reles_event));
   s->addEventListener(Event::MOUSE_LEAVE, Listener(this, &MainTimeline::leave_fun));
   s->addEventListener(Event::ENTER_FRAME, Listener(this, &MainTimeline::eve_fun));
+}
+
+// The strip shows its six slots and nothing else: what scrolls beyond them
+// is neither drawn nor touched, also where the screen shows more than the
+// stage beside the bar. The mask is the strip's window in the bar (x 75 to
+// 625 under the end pieces, the bar's lower band).
+void MainTimeline::maskStrip(MovieClip& invMc) {
+  constexpr const char* kName = "stripMask";
+  auto mask = std::dynamic_pointer_cast<flash::display::Shape>(invMc.getChildByName(kName));
+  if (!mask) {
+    mask = std::make_shared<flash::display::Shape>();
+    mask->setName(kName);
+    mask->graphics().beginFill(0x000000, 1);
+    mask->graphics().drawRect(75, 417, 550, 63);
+    mask->graphics().endFill();
+    invMc.addChild(mask);
+  }
+  invMc1->setMask(mask);
 }
 
 void MainTimeline::Init() {

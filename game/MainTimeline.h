@@ -127,6 +127,7 @@ class MainTimeline : public flash::display::MovieClip {
   void goto_links(flash::events::Event& event);
   void nexfuncc(flash::events::Event& event);
   void Main();
+  void maskStrip(flash::display::MovieClip& invMc);
   void Init();
   void goto_fb_fun(flash::events::Event& event);
   void goto_walk_fun(flash::events::Event& event);

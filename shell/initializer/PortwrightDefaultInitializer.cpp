@@ -9,6 +9,7 @@
 #include "platform/display/BitmapFilter.h"
 #include "platform/display/Shape.h"
 #include "platform/display/Sprite.h"
+#include "platform/events/Event.h"
 #include "platform/events/MouseEvent.h"
 #include "platform/tween/TweenLite.h"
 #include "shell/GameConfig.h"
@@ -26,6 +27,7 @@ namespace quillhaven::core::initializer {
 using flash::Value;
 using flash::display::Shape;
 using flash::display::Sprite;
+using flash::events::Event;
 using flash::events::Listener;
 using flash::events::MouseEvent;
 using flash::tween::TweenLite;
@@ -49,6 +51,7 @@ flash::ClassInfo& PortwrightDefaultInitializer::classInfo() {
       flash::ClassBuilder<PortwrightDefaultInitializer>("com.quillhaven.core.initializer::PortwrightDefaultInitializer",
                                                         &SpriteBase::classInfo())
           .prop("progress", &PortwrightDefaultInitializer::progress, &PortwrightDefaultInitializer::setProgress)
+          .prop("iconLift", &PortwrightDefaultInitializer::iconLift, &PortwrightDefaultInitializer::setIconLift)
           .method("setGameIsReady", &PortwrightDefaultInitializer::setGameIsReady)
           .build();
   return ci;
@@ -101,16 +104,15 @@ void PortwrightDefaultInitializer::init() {
   iconBorder->graphics().drawCircle(0, 0, iconSize * 0.5);
   iconBorder->setFilters({std::make_shared<flash::filters::BlurFilter>(2, 2, 2)});
   iconHolder->addChild(iconBorder);
-
-  iconHolder->setScreenX(sw * 0.5);
-  iconHolder->setScreenY(sh * 0.5 - iconSize * 0.5);
-  iconHolder->setScreenHeight(iconSize);
-  iconHolder->setScreenWidth(iconSize);
-  iconHolder->SpriteBase::relayout();
   addChild(iconHolder);
 
   setProgress(0);
   loadGameList();
+  layout();
+  // The stage's alignment or scale mode may change while the screen is up
+  // (the start-up hook sets them a frame after the screen was made): each
+  // frame, before it is drawn, the screen follows.
+  addEventListener(Event::EXIT_FRAME, Listener(this, &PortwrightDefaultInitializer::onExitFrame));
 }
 
 std::shared_ptr<PortwrightDefaultInitializer> PortwrightDefaultInitializer::create() {
@@ -119,14 +121,107 @@ std::shared_ptr<PortwrightDefaultInitializer> PortwrightDefaultInitializer::crea
   // on to the full circle over the next 10 s.
   TweenLite::to(screen, 8, Value::object({{"progress", Value(0.9)}}));
   TweenLite::to(screen, 10, Value::object({{"progress", Value(1)}, {"delay", Value(8)}, {"overwrite", Value(false)}}));
+  // With promoted games the icon slides up over the tiles in 1 s.
+  if (screen->gameList)
+    TweenLite::to(screen, 1, Value::object({{"iconLift", Value(1)}, {"overwrite", Value(false)}}));
   return screen;
 }
 
-void PortwrightDefaultInitializer::relayout() {
+void PortwrightDefaultInitializer::relayout() { layout(); }
+
+PortwrightDefaultInitializer::Placement PortwrightDefaultInitializer::currentPlacement() {
+  return {GameUtils::stageToScreenX(0),     GameUtils::stageToScreenY(0),  GameUtils::stageToScreenWidth(1),
+          GameUtils::stageToScreenHeight(1), GameInfo::screenWidth(),       GameInfo::screenHeight()};
+}
+
+flash::geom::Point PortwrightDefaultInitializer::fromScreen(double x, double y) const {
+  return globalToLocal({GameUtils::screenToStageX(x), GameUtils::screenToStageY(y)});
+}
+
+// Everything is placed in screen pixels and brought onto the stage as the
+// stage is shown now: the screen itself first (its origin at the device
+// screen's top left corner), then its parts inside it, centred on the
+// device's screen rather than on the stage, which may sit off-centre on it.
+void PortwrightDefaultInitializer::layout() {
+  placedFor = currentPlacement();
+  const double sw = GameInfo::screenWidth(), sh = GameInfo::screenHeight();
   setScreenY(0);
   setScreenX(0);
-  background->setScreenHeight(GameInfo::screenHeight());
-  background->setScreenWidth(GameInfo::screenWidth());
+  reapplyScreenValues();
+  background->setScreenHeight(sh);
+  background->setScreenWidth(sw);
+  background->reapplyScreenValues();
+
+  // The holder is scaled to the icon's size; its place is set on its parent's
+  // axes (a screen position given to the scaled sprite would be divided by
+  // its scale).
+  iconHolder->setScreenHeight(iconSize);
+  iconHolder->setScreenWidth(iconSize);
+  iconHolder->reapplyScreenValues();
+  iconHolder->SpriteBase::relayout();
+  placeIcon();
+
+  if (!gameList) return;
+  const bool landscape = GameConfig::instance().aspectRatio == "landscape";
+  const double density = GameInfo::densityScale;
+  const double gap = density * (landscape ? 10 : 8);
+  double right = 0, bottom = 0;
+  for (int i = 0; i < gameList->numChildren(); ++i) {
+    auto* tile = dynamic_cast<SpriteBase*>(gameList->getChildAt(i).get());
+    if (!tile) continue;
+    tile->reapplyScreenValues();
+    double x, y;
+    if (landscape) {
+      x = i * (tile->width() + GameUtils::screenToStageWidth(gap));
+      y = 0;
+    } else {
+      const int column = i % 3, row = i / 3;
+      x = column * (tile->width() + GameUtils::screenToStageWidth(gap));
+      y = row * (tile->height() + GameUtils::screenToStageHeight(gap + density * 6));
+    }
+    tile->setX(x);
+    tile->setY(y);
+    right = static_cast<int>(x + tile->width());
+    bottom = static_cast<int>(y + tile->height());
+  }
+  // The list's top a little above the screen's middle, its width (up to the
+  // last tile's right edge) centred.
+  const flash::geom::Point top = fromScreen(sw * 0.5, sh * 0.5 - (landscape ? 30 : 10) * density);
+  gameList->setY(top.y);
+  gameList->setX(top.x - right * 0.5);
+
+  // The play button under the tiles, kept 10 px above the screen's bottom.
+  playButton->reapplyScreenValues();
+  playButton->setY(bottom + gameList->y() + GameUtils::screenToStageHeight(density * 30));
+  const double screenBottom = fromScreen(0, sh).y;
+  if (screenBottom < playButton->y() + playButton->height())
+    playButton->setY(screenBottom - playButton->height() - GameUtils::screenToStageHeight(density * 10));
+  playButton->setScreenX(sw * 0.5 - playButton->screenWidth() * 0.5);
+  playButton->reapplyScreenValues();
+}
+
+double PortwrightDefaultInitializer::iconScreenY() const {
+  const double sh = GameInfo::screenHeight();
+  const double rest = sh * 0.5 - iconSize * 0.5;
+  if (!gameList) return rest;
+  const bool landscape = GameConfig::instance().aspectRatio == "landscape";
+  const int lifted = static_cast<int>(sh * 0.5 - iconSize * 0.5 - (landscape ? 50 : 30) * GameInfo::densityScale);
+  return rest + (lifted - rest) * _iconLift;
+}
+
+void PortwrightDefaultInitializer::placeIcon() {
+  const flash::geom::Point centre = fromScreen(GameInfo::screenWidth() * 0.5, iconScreenY());
+  iconHolder->setX(centre.x);
+  iconHolder->setY(centre.y);
+}
+
+void PortwrightDefaultInitializer::setIconLift(double value) {
+  _iconLift = std::clamp(value, 0.0, 1.0);
+  placeIcon();
+}
+
+void PortwrightDefaultInitializer::onExitFrame(Event&) {
+  if (currentPlacement() != placedFor) layout();
 }
 
 void PortwrightDefaultInitializer::setProgress(double value) {
@@ -156,39 +251,19 @@ void PortwrightDefaultInitializer::loadGameList() {
 void PortwrightDefaultInitializer::buildGameList(const std::vector<GameItemPtr>& games) {
   const bool landscape = GameConfig::instance().aspectRatio == "landscape";
   const double density = GameInfo::densityScale;
-  const double gap = density * (landscape ? 10 : 8);
   const int tileSize = static_cast<int>(GameInfo::screenWidth() * (landscape ? 0.6 / 5 : 0.7 / 3));
   const size_t count = std::min(games.size(), size_t{landscape ? 5u : 6u});
 
-  const int top = static_cast<int>(GameInfo::screenHeight() * 0.5 - iconHolder->screenHeight() * 0.5 -
-                                   (landscape ? 50 : 30) * density);
-  TweenLite::to(iconHolder, 1, Value::object({{"y", Value(GameUtils::screenToStageY(top))}}));
-
+  // Tiles in one row (landscape) or rows of three; layout() places them.
   gameList = std::make_shared<Sprite>();
   gameList->setName("gameList");
-  double right = 0, bottom = 0;
   for (size_t i = 0; i < count; ++i) {
     auto tile = std::make_shared<StartPageGameItem>();
     tile->setData(games[i]);
     tile->setScreenWidth(tileSize);
     tile->setScreenHeight(tileSize);
-    double x, y;
-    if (landscape) {
-      x = i * (tile->width() + GameUtils::screenToStageWidth(gap));
-      y = 0;
-    } else {
-      const size_t column = i % 3, row = i / 3;
-      x = column * (tile->width() + GameUtils::screenToStageWidth(gap));
-      y = row * (tile->height() + GameUtils::screenToStageHeight(gap + density * 6));
-    }
-    tile->setX(x);
-    tile->setY(y);
-    right = static_cast<int>(x + tile->width());
-    bottom = static_cast<int>(y + tile->height());
     gameList->addChild(tile);
   }
-  gameList->setY(GameInfo::designHeight * 0.5 - GameUtils::screenToStageHeight((landscape ? 30 : 10) * density));
-  gameList->setX(GameInfo::designWidth * 0.5 - right * 0.5);
   addChild(gameList);
 
   auto& resources = GameResourceManager::instance();
@@ -199,10 +274,6 @@ void PortwrightDefaultInitializer::buildGameList(const std::vector<GameItemPtr>&
   playButton->setVisible(false);
   playButton->setScreenHeight(density * 80 * GameInfo::uiScale);
   playButton->setScreenWidth(playButton->screenHeight() * kPlayButtonAspect);
-  playButton->setY(bottom + gameList->y() + GameUtils::screenToStageHeight(density * 30));
-  if (GameInfo::designHeight < playButton->y() + playButton->height())
-    playButton->setY(GameInfo::designHeight - playButton->height() - GameUtils::screenToStageHeight(density * 10));
-  playButton->setScreenX(GameInfo::screenWidth() * 0.5 - playButton->screenWidth() * 0.5);
   addChild(playButton);
   invalidate();
 }
@@ -222,6 +293,7 @@ void PortwrightDefaultInitializer::setGameIsReady() {
 void PortwrightDefaultInitializer::onPlayClick(MouseEvent&) { leave(); }
 
 void PortwrightDefaultInitializer::leave() {
+  removeEventListener(Event::EXIT_FRAME, Listener(this, &PortwrightDefaultInitializer::onExitFrame));
   auto self = shared_from_this();
   if (auto p = parent()) p->removeChild(std::static_pointer_cast<flash::display::DisplayObject>(self));
   dispatchEvent(std::make_shared<GameEvent>(GameEvent::TO_PLAY, false, false));

@@ -11,6 +11,7 @@
 // tapping it. Without promoted games the screen leaves as soon as the game
 // is ready. Either way it removes itself and then dispatches "toPlayGame".
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -23,8 +24,9 @@ class Shape;
 class Sprite;
 }  // namespace flash::display
 namespace flash::events {
+class Event;
 class MouseEvent;
-}
+}  // namespace flash::events
 
 namespace quillhaven::core {
 class UIBase;
@@ -37,7 +39,7 @@ class PortwrightDefaultInitializer : public SpriteBase, public IGameInitializer 
  public:
   // Builds the screen and starts the ring's fill (what the game manager gets).
   static std::shared_ptr<PortwrightDefaultInitializer> create();
-  // The screen without the ring's tweens.
+  // The screen without its tweens (the ring's fill, the icon's slide).
   PortwrightDefaultInitializer();
   ~PortwrightDefaultInitializer() override;
 
@@ -46,6 +48,11 @@ class PortwrightDefaultInitializer : public SpriteBase, public IGameInitializer 
   // The ring's fill, 0 to 1; setting a larger value draws the arc on to it.
   double progress() const { return _progress; }
   void setProgress(double value);
+
+  // How far the icon has slid up over the tiles, 0 to 1 (the tween engine
+  // drives it when there are tiles).
+  double iconLift() const { return _iconLift; }
+  void setIconLift(double value);
 
   void setGameIsReady() override;
   flash::events::EventDispatcher& dispatcher() override { return *this; }
@@ -57,7 +64,21 @@ class PortwrightDefaultInitializer : public SpriteBase, public IGameInitializer 
   int iconDiameter() const { return iconSize; }
 
  private:
+  // Where the stage lies on the device's screen: the screen pixels of the
+  // stage's origin and of one stage unit, and the screen's size.
+  using Placement = std::array<double, 6>;
+  static Placement currentPlacement();
+
   void init();
+  // Places every part for the stage's present placement.
+  void layout();
+  // A point given in screen pixels, in this screen's own coordinates.
+  flash::geom::Point fromScreen(double x, double y) const;
+  // The icon's centre in screen pixels, between its place without tiles and its place over them.
+  double iconScreenY() const;
+  // Puts the icon's centre at the middle of the screen's width and at iconScreenY().
+  void placeIcon();
+  void onExitFrame(flash::events::Event& e);
   void loadGameList();
   void buildGameList(const std::vector<modules::appstore::GameItemPtr>& games);
   void onPlayClick(flash::events::MouseEvent& e);
@@ -70,6 +91,8 @@ class PortwrightDefaultInitializer : public SpriteBase, public IGameInitializer 
   std::shared_ptr<flash::display::Sprite> gameList;
   std::shared_ptr<UIBase> playButton;
   double _progress = 0;
+  double _iconLift = 0;
+  Placement placedFor{};
 };
 
 // Makes the default start screen the game manager's choice for a start delay.

@@ -40,6 +40,12 @@ void KeyUpDelayManager::delayKeyUp(const std::shared_ptr<KeyItem>& key) {
     s.releaseTimer = std::make_shared<flash::utils::Timer>(LONG_KEY_DELAY, 1);
     s.releaseTimer->addEventListener(TimerEvent::TIMER, Listener(&KeyUpDelayManager::onReleaseTimer));
   }
+  // At most one release waits: one that is still waiting for another key is
+  // sent now, so that key does not stay down.
+  if (auto replaced = s.pendingKey; replaced && replaced != key) {
+    s.pendingKey.reset();
+    sendSyntheticKey(*replaced, KeyboardEvent::KEY_UP, replaced->code());
+  }
   s.pendingKey = key;
   s.releaseTimer->reset();
   s.releaseTimer->start();

@@ -24,8 +24,8 @@ class KeyUpDelayManager {
   // Key codes in pairs of opposite directions: LEFT and RIGHT, A and D.
   static constexpr unsigned oppositeKeys[] = {37, 39, 65, 68};
 
-  // Sends `key`'s KEY_UP LONG_KEY_DELAY ms from now, in place of any release
-  // still waiting (whose KEY_UP is then never sent).
+  // Sends `key`'s KEY_UP LONG_KEY_DELAY ms from now. A release still waiting
+  // for another key is sent at once.
   static void delayKeyUp(const std::shared_ptr<KeyItem>& key);
   // `key` is being pressed: its own waiting release is dropped; the waiting
   // release of its opposite key is sent now.

@@ -10,9 +10,12 @@
 //
 // MOSSGATE_STORE_SHOTS=DIR keeps the screenshots in DIR.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,33 @@ double printed(const std::string& out, const std::string& path, size_t from = 0)
   const size_t at = out.find(path + " = ", from);
   if (at == std::string::npos) return std::nan("");
   return std::stod(out.substr(at + path.size() + 3));
+}
+
+// The box around a picture's pixels of the start screen's full ring (orange, 0xFF9900).
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, pixels = 0;
+};
+Box orangeBox(const fs::path& png) {
+  Box box;
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(image);
+    const auto* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < cairo_image_surface_get_height(image); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
+        const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+        const int r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;
+        if (r < 230 || g < 130 || g > 175 || b > 40) continue;
+        box.x0 = std::min(box.x0, x);
+        box.x1 = std::max(box.x1, x);
+        box.y0 = std::min(box.y0, y);
+        box.y1 = std::max(box.y1, y);
+        ++box.pixels;
+      }
+  }
+  cairo_surface_destroy(image);
+  return box;
 }
 
 // A replay of these lines.
@@ -185,6 +215,22 @@ TEST_P(StoreProgram, TheStoreScrollsAndOpensAndTheNextStartShowsItsGames) {
                            "click " + kScreen + ".playButton", "expect " + kScreen + " undefined"}));
   EXPECT_EQ(printed(second, kScreen + ".gameList.numChildren"), 5);
   EXPECT_TRUE(fs::exists(shots / (std::string("start-") + GetParam() + ".png")));
+  // The full ring (orange) is centred across the device's screen, and at the
+  // height the icon slid up to above the tiles, whatever bars the stage has
+  // beside or under it.
+  struct Place {
+    std::string device;
+    double x, y;
+  };
+  // iPhone 5: 1136 x 640, density 2, ring 192 px; iPad: 1024 x 768, density 1, ring 230 px.
+  const Place places[] = {{"iphone5", 568, 320 - 96 - 2 * 50}, {"ipad", 512, 384 - 115 - 50}};
+  for (const auto& p : places) {
+    if (p.device != GetParam()) continue;
+    const auto ring = orangeBox(shots / (std::string("start-ready-") + GetParam() + ".png"));
+    ASSERT_GT(ring.pixels, 100) << "no ring in the picture";
+    EXPECT_NEAR((ring.x0 + ring.x1) / 2.0, p.x, 2);
+    EXPECT_NEAR((ring.y0 + ring.y1) / 2.0, p.y, 2);
+  }
 }
 
 // The game hides the store logo before the remote configuration (held back

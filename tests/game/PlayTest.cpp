@@ -2,16 +2,21 @@
 // layout, scrolling and removal; dragging items onto the drop targets and
 // the close-up items; the pointer state; the clock, pause and the music
 // switch; game over, the score and playing again.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game/Var.h"
+#include "platform/backend/Renderer.h"
 #include "platform/display/Stage.h"
 #include "platform/display/SymbolRegistry.h"
 #include "platform/events/MouseEvent.h"
@@ -310,6 +315,61 @@ TEST_F(Play, ScrollingStopsAtTheFirstSlotAndWithTheOldestItemInTheSixth) {
     EXPECT_NEAR(strip().x(), 0, 0.01);
     pointerAway();
   }
+}
+
+TEST_F(Play, TheStripIsSeenAndTouchedOnlyInItsSixSlots) {
+  // An iPhone 5's screen: the stage (shown whole) at its top left, a bar of
+  // 152 stage units beside it on the right, where the strip's seventh slot
+  // and on would lie.
+  quillhaven::core::GameConfig::instance().scaleMode = flash::display::StageScaleMode::SHOW_ALL;
+  startGame();
+  show("p2");
+  auto stage = player().stage();
+  stage->setScreenSize(1136, 640);
+  stage->setScaleMode(flash::display::StageScaleMode::SHOW_ALL);
+  stage->setAlign(flash::display::StageAlign::TOP_LEFT);
+  const auto items = holdFirst(9);  // newest (items[8]) at x 100, oldest at 900
+  player().runFrames(1);
+  const double y = strip().y();
+  auto touched = [&](double x) -> std::string {
+    for (auto d = std::static_pointer_cast<DisplayObject>(player().objectUnderPoint(x, y)); d; d = d->parent())
+      for (const auto& item : items)
+        if (d == item) return item->name();
+    return "";
+  };
+  struct Case {
+    double x;
+    const char* item;  // "" for none
+  };
+  // The seventh slot (x 700) lies under the right end piece and then beside the stage.
+  const Case unscrolled[] = {{100, "dia2"}, {600, "lens"}, {690, ""}, {710, ""}, {800, ""}, {900, ""}};
+  for (const auto& c : unscrolled) EXPECT_EQ(touched(c.x), c.item) << "at x " << c.x;
+  // Scrolled by three slots: the three newest go under the left end and off the stage.
+  hoverArrow("Lbtn");
+  player().runFrames(90);
+  pointerAway();
+  player().runFrames(30);
+  ASSERT_NEAR(strip().x(), -300, 0.01);
+  const Case scrolled[] = {{-200, ""}, {-100, ""}, {40, ""}, {100, "knife"}, {600, "stick"}};
+  for (const auto& c : scrolled) EXPECT_EQ(touched(c.x), c.item) << "scrolled, at x " << c.x;
+
+  // Nothing of the strip is drawn in the bar beside the stage: its band there
+  // is one colour, as beside the play area.
+  hoverArrow("Rbtn");
+  player().runFrames(90);
+  pointerAway();
+  player().runFrames(30);
+  cairo_surface_t* image = flash::backend::Renderer::instance().renderScreenImage(*stage);
+  ASSERT_TRUE(image);
+  const auto* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const int left = static_cast<int>(std::ceil(700 * 640 / 480.0)) + 1;
+  std::set<uint32_t> colours;
+  for (int py = 380 * 640 / 480; py < 640; ++py)
+    for (int px = left; px < 1136; ++px) colours.insert(*reinterpret_cast<const uint32_t*>(data + py * stride + px * 4));
+  const uint32_t besidePlayArea = *reinterpret_cast<const uint32_t*>(data + 100 * stride + 1100 * 4);
+  cairo_surface_destroy(image);
+  EXPECT_EQ(colours, std::set<uint32_t>{besidePlayArea}) << colours.size() << " colours";
 }
 
 TEST_F(Play, PickingUpWhileScrolledSendsTheStripBackToItsStart) {

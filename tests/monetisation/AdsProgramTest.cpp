@@ -44,7 +44,7 @@ class AdsProgram : public mossgate::testing::DevServerFixture {
     change(source);
     const auto appId =
         mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
-    const auto record = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, work), appId);
+    const auto record = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, fs::path(MOSSGATE_SOURCE_DIR) / "assets/config"), appId);
     std::ofstream(work / "record.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
   }
@@ -84,7 +84,9 @@ TEST_F(AdsProgram, LaunchAdTapPacingAndSpacingInAHeadlessRun) {
   ASSERT_TRUE(source["admobIds"].is_array() && source["chartboostIds"].is_array());
   const auto appId =
       mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
-  const auto record = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, work), appId);
+  // Its icon file lies beside the game's record.
+  const auto values = mossgate::configrec::recordValues(source, fs::path(MOSSGATE_SOURCE_DIR) / "assets/config");
+  const auto record = mossgate::configrec::writeRecord(values, appId);
   std::ofstream(work / "record.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
   std::ofstream(work / "extensions.json")

@@ -47,7 +47,9 @@ class ServicesProgram : public mossgate::testing::DevServerFixture {
     change(source);
     const auto appId =
         mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
-    const auto bytes = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, work), appId);
+    // Its icon file lies beside the game's record.
+    const auto values = mossgate::configrec::recordValues(source, fs::path(MOSSGATE_SOURCE_DIR) / "assets/config");
+    const auto bytes = mossgate::configrec::writeRecord(values, appId);
     std::ofstream(work / "record.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }

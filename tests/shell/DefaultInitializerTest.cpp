@@ -1,15 +1,23 @@
 // The default start screen on the store's cache: when it shows promoted
 // games and how they are laid out, the ring, the play button, and leaving.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "modules/appstore/DataManager.h"
 #include "modules/appstore/StartPageGameItem.h"
+#include "platform/backend/Renderer.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/MovieClip.h"
 #include "platform/display/Sprite.h"
+#include "platform/display/Stage.h"
+#include "platform/system/DeviceProfile.h"
 #include "shell/GameEvent.h"
 #include "shell/GameIO.h"
 #include "shell/initializer/PortwrightDefaultInitializer.h"
@@ -56,6 +64,36 @@ class DefaultInitializerTest : public mossgate::testing::StoreFixture {
   static int tiles(const PortwrightDefaultInitializer& s) {
     return s.gameListSprite() ? s.gameListSprite()->numChildren() : 0;
   }
+  // A device's screen showing the 700 x 480 stage (show all, centred, as
+  // the stage starts), the system manager on it.
+  void useDevice(const char* name) {
+    GameInfo::reset();
+    auto p = flash::system::DeviceProfile::named(name);
+    p.apply();
+    Player::Options o;
+    o.screenWidth = p.screenWidth;
+    o.screenHeight = p.screenHeight;
+    Player::instance().reset(o);
+    Player::instance().setRoot(std::make_shared<flash::display::MovieClip>());
+    quillhaven::core::GameConfig::instance().aspectRatio = "landscape";
+    GameInfo::init(Player::instance().stage(), "landscape", "showAll");
+    GameSystemManager::init();
+  }
+  // Where an object is shown on the device's screen, in pixels.
+  static flash::geom::Rectangle onScreen(const flash::display::DisplayObject& d) {
+    auto stage = Player::instance().stage();
+    return stage->screenMatrix().transformRect(d.getBounds(stage.get()));
+  }
+  static flash::geom::Point onScreen(const flash::display::DisplayObject& space, flash::geom::Point p) {
+    return Player::instance().stage()->screenMatrix().transform(space.localToGlobal(p));
+  }
+  // The middle of the tiles' row (from the first tile's left to the last one's right), in pixels.
+  static double tilesMiddle(const flash::display::Sprite& list) {
+    auto first = list.getChildAt(0), last = list.getChildAt(list.numChildren() - 1);
+    const double left = onScreen(list, {first->x(), 0}).x;
+    const double right = onScreen(list, {last->x() + last->width(), 0}).x;
+    return (left + right) / 2;
+  }
   int plays = 0;
   bool onStageAtPlay = true;
 };
@@ -95,8 +133,8 @@ TEST_F(DefaultInitializerTest, LandscapeShowsOneRowOfFive) {
     EXPECT_DOUBLE_EQ(list->getChildAt(i)->y(), 0);
     EXPECT_NEAR(list->getChildAt(i)->x(), i * step, 1e-9);
   }
-  const double right = static_cast<int>(4 * step + GameUtils::screenToStageWidth(size));
-  EXPECT_DOUBLE_EQ(list->x(), GameInfo::designWidth * 0.5 - right * 0.5);
+  // The row is centred on the screen, not on the stage (which the screen shows with bars beside it).
+  EXPECT_NEAR(tilesMiddle(*list), 1136 / 2, 1);
 }
 
 TEST_F(DefaultInitializerTest, PortraitShowsRowsOfThreePlacedByTheLastTile) {
@@ -112,13 +150,75 @@ TEST_F(DefaultInitializerTest, PortraitShowsRowsOfThreePlacedByTheLastTile) {
     ASSERT_EQ(list->numChildren(), c.games);
     auto last = list->getChildAt(c.games - 1);
     EXPECT_GT(last->y(), 0);  // second row
+    // Centred on the screen by the last tile's right edge, not the widest row's.
     const double right = static_cast<int>(last->x() + last->width());
-    EXPECT_DOUBLE_EQ(list->x(), GameInfo::designWidth * 0.5 - right * 0.5);
+    EXPECT_NEAR(onScreen(*list, {right * 0.5, 0}).x, 640 / 2, 1);
     EXPECT_DOUBLE_EQ(list->getChildAt(c.lastColumn)->x(), last->x());
-    // Two rows run below the stage: the button is pulled up to 10 px above its bottom.
-    auto button = screen->playButtonView();
-    EXPECT_DOUBLE_EQ(button->y(), GameInfo::designHeight - button->height() - GameUtils::screenToStageHeight(2 * 10));
+    // The button comes under the tiles.
+    const auto button = onScreen(*screen->playButtonView());
+    EXPECT_GT(button.y, onScreen(*last).y + onScreen(*last).height);
+    EXPECT_LT(button.y + button.height, 1136);
     GameSystemManager::instance()->removeChild(screen);
+  }
+}
+
+TEST_F(DefaultInitializerTest, AButtonThatWouldRunOffTheScreenIsPulledUpAboveItsBottom) {
+  useScreen(768, 768, "portrait", 2);
+  auto screen = show(cachedGames(6));
+  wait(100);
+  const auto button = onScreen(*screen->playButtonView());
+  EXPECT_NEAR(button.y + button.height, 768 - 2 * 10, 1);
+  EXPECT_NEAR(button.x + button.width / 2, 768 / 2, 1);
+}
+
+TEST_F(DefaultInitializerTest, CentredOnEveryDevicesScreenAsTheStageIsAlignedNow) {
+  // The start-up hook aligns the stage top left a frame after the screen was
+  // made, or later; before and after, the screen's parts are centred on the
+  // device's screen (where the stage may have bars beside, above or below it).
+  struct Case {
+    const char* name;
+    double alignedAfterMs;
+  };
+  const Case cases[] = {{"aligned a frame after", 34}, {"aligned once the icon has slid up", 1500}};
+  for (const char* device : {"iphone4", "iphone5", "ipad", "ipad-retina", "desktop"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(device) + ", " + c.name);
+      useDevice(device);
+      const double sw = GameInfo::screenWidth(), sh = GameInfo::screenHeight();
+      const double density = GameInfo::densityScale;
+      // One stage unit in pixels: the tiles' row ends at a whole stage unit.
+      const double unit = std::max(1.0, GameUtils::stageToScreenWidth(1));
+      auto screen = show(cachedGames(6));
+      auto check = [&](const char* when, bool slid) {
+        SCOPED_TRACE(when);
+        const auto background = onScreen(*screen->getChildAt(0));
+        EXPECT_NEAR(background.x, 0, 1);
+        EXPECT_NEAR(background.y, 0, 1);
+        EXPECT_NEAR(background.width, sw, 1);
+        EXPECT_NEAR(background.height, sh, 1);
+        const auto icon = onScreen(*screen->iconHolderView());
+        EXPECT_NEAR(icon.x + icon.width / 2, sw / 2, 1);
+        if (slid) {
+          EXPECT_NEAR(icon.y + icon.height / 2,
+                      static_cast<int>(sh / 2 - screen->iconDiameter() / 2.0 - 50 * density), 1);
+        }
+        auto list = screen->gameListSprite();
+        EXPECT_NEAR(tilesMiddle(*list), sw / 2, unit);
+        EXPECT_NEAR(onScreen(*list, {0, 0}).y, sh / 2 - 30 * density, 1);
+        const auto button = onScreen(*screen->playButtonView());
+        EXPECT_NEAR(button.x + button.width / 2, sw / 2, 1);
+        EXPECT_LE(button.y + button.height, sh);
+        EXPECT_GT(button.y, icon.y + icon.height);
+      };
+      wait(c.alignedAfterMs);
+      check("centred stage", c.alignedAfterMs > 1000);
+      Player::instance().stage()->setAlign(flash::display::StageAlign::TOP_LEFT);
+      Player::instance().runFrames(1);
+      check("aligned top left", c.alignedAfterMs > 1000);
+      wait(1500);
+      check("the icon has slid", true);
+      GameSystemManager::instance()->removeChild(screen);
+    }
   }
 }
 
@@ -190,6 +290,49 @@ TEST_F(DefaultInitializerTest, TheBackgroundTurnsOnlyForPortraitScreens) {
     // It covers the screen.
     EXPECT_DOUBLE_EQ(GameUtils::stageToScreenWidth(background->width()), GameInfo::screenWidth());
     EXPECT_DOUBLE_EQ(GameUtils::stageToScreenHeight(background->height()), GameInfo::screenHeight());
+  }
+}
+
+TEST_F(DefaultInitializerTest, TheGamesOwnIconFillsTheRing) {
+  // The game's record carries its icon; the symbol library decodes it at start-up.
+  quillhaven::core::GameResourceManager::reset();
+  quillhaven::core::GameResourceManager::setConfig(quillhaven::core::GameResourceManager::defaultConfig());
+  quillhaven::core::GameResourceManager::instance();
+  for (int i = 0; i < 10 && !quillhaven::core::GameResourceManager::instance().isLoaded(); ++i) wait(100);
+  const auto bitmap = quillhaven::core::GameConfig::instance().iconBitmap;
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->width(), bitmap->height());
+  EXPECT_GE(bitmap->width(), 256) << "sharp at the largest ring (ipad-retina: 460 px)";
+
+  for (const char* device : {"iphone5", "ipad"}) {
+    SCOPED_TRACE(device);
+    useDevice(device);
+    auto screen = show(Value::null());
+    wait(100);
+    // Inside the ring (clear of its border) the picture has colour; the
+    // background and an empty ring are grey.
+    auto stage = Player::instance().stage();
+    cairo_surface_t* image = flash::backend::Renderer::instance().renderScreenImage(*stage);
+    ASSERT_TRUE(image);
+    cairo_surface_flush(image);
+    const auto ring = onScreen(*screen->iconHolderView());
+    const double cx = ring.x + ring.width / 2, cy = ring.y + ring.height / 2;
+    const double r = screen->iconDiameter() * 0.4;
+    const auto* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    int inside = 0, coloured = 0;
+    for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); y += 2)
+      for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); x += 2) {
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
+        const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+        const int red = (px >> 16) & 255, green = (px >> 8) & 255, blue = px & 255;
+        ++inside;
+        if (std::max({red, green, blue}) - std::min({red, green, blue}) > 12) ++coloured;
+      }
+    cairo_surface_destroy(image);
+    ASSERT_GT(inside, 100);
+    EXPECT_GT(coloured, inside / 2) << coloured << " of " << inside << " pixels have colour";
+    GameSystemManager::instance()->removeChild(screen);
   }
 }
 

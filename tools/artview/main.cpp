@@ -5,6 +5,7 @@
 //   artview assets/game --frame p5 -o p5.png
 //   artview assets/game --symbol Mossgate_fla::Symbol21_159 --frame 12 -o lock.png
 //   artview assets/game --symbol Mossgate_fla::Symbol21_159 --sheet 1-12 -o lock.png
+//   artview assets/game --symbol Icon_Mossgate --stage 300x300 --scale 2 -o icon.png
 //
 // Exit status: 0 when the picture is written, 1 when the library or the
 // output fails, 2 for a request it cannot draw (a sheet range outside the
@@ -53,6 +54,18 @@ std::optional<Range> parseRange(const std::string& s) {
   return r;
 }
 
+// "WxH", two whole numbers from 1 to kMaxSheetSide.
+std::optional<std::pair<int, int>> parseSize(const std::string& s) {
+  int w = 0, h = 0;
+  const char* end = s.data() + s.size();
+  auto [x, e1] = std::from_chars(s.data(), end, w);
+  if (e1 != std::errc() || x == end || *x != 'x') return std::nullopt;
+  auto [after, e2] = std::from_chars(x + 1, end, h);
+  if (e2 != std::errc() || after != end) return std::nullopt;
+  if (w < 1 || h < 1 || w > kMaxSheetSide || h > kMaxSheetSide) return std::nullopt;
+  return std::pair{w, h};
+}
+
 flash::Value frameValue(const std::string& f) {
   char* end = nullptr;
   long n = std::strtol(f.c_str(), &end, 10);
@@ -64,7 +77,7 @@ flash::Value frameValue(const std::string& f) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"Draws a frame of a symbol library without running its scripts"};
-  std::string dir, symbol, frame = "1", out, sheet, hover;
+  std::string dir, symbol, frame = "1", out, sheet, hover, stageSize;
   double scale = 1;
   cli.add_option("library", dir, "the library folder")->required();
   cli.add_option("--symbol", symbol, "the symbol to draw (default: the library's root)");
@@ -72,6 +85,7 @@ int main(int argc, char** argv) {
   cli.add_option("--sheet", sheet, "FIRST-LAST: every frame in the range, side by side in rows");
   cli.add_option("--over", hover, "an instance name on the frame to show in its _over state");
   cli.add_option("--scale", scale, "drawing scale (default 1)");
+  cli.add_option("--stage", stageSize, "WxH: draw on a stage of this size (default: the library's); a symbol sits at its centre");
   cli.add_option("-o,--output", out, "the PNG to write")->required();
   CLI11_PARSE(cli, argc, argv);
 
@@ -79,8 +93,15 @@ int main(int argc, char** argv) {
     if (!(scale > 0) || !std::isfinite(scale)) throw BadRequest("--scale must be a positive number");
     std::optional<Range> range;
     if (!sheet.empty() && !(range = parseRange(sheet))) throw BadRequest("--sheet wants FIRST-LAST, two whole numbers");
+    std::optional<std::pair<int, int>> size;
+    if (!stageSize.empty() && !(size = parseSize(stageSize)))
+      throw BadRequest("--stage wants WxH, two whole numbers from 1 to " + std::to_string(kMaxSheetSide));
     auto blob = mossgate::libpack::packLibrary(dir);
     auto info = flash::library::LibraryLoader::load(blob);
+    if (size) {
+      info.width = size->first;
+      info.height = size->second;
+    }
     auto& player = flash::runtime::Player::instance();
     player.reset({info.width, info.height, info.frameRate, 0, 0});
     player.stage()->setColor(info.backgroundColor);
