@@ -54,6 +54,10 @@ struct GtkWebView::Impl {
   // page's own: address -> who asked. Only one that then starts as the
   // page's load is the page's navigation; a frame's never starts one.
   std::map<std::string, std::string> asked;
+  // The address shown. WebKit's own says where a refused step within the
+  // document would have gone, and keeps saying it: the view tracks its own.
+  std::string at;
+  std::set<std::string> refusedSteps;  // refused steps within the document
   bool failed = false;
   bool stopped = false;  // the load under way was refused: its end is no page
   bool backspaceTaken = false;
@@ -72,6 +76,7 @@ struct GtkWebView::Impl {
     g_signal_connect(view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(&Impl::onLoadFailed), this);
     g_signal_connect(view, "create", G_CALLBACK(&Impl::onCreate), this);
+    g_signal_connect(view, "notify::uri", G_CALLBACK(&Impl::onUri), this);
     // Ahead of the view's own handling: the back key is the game's.
     g_signal_connect(view, "key-press-event", G_CALLBACK(&Impl::onKey), this);
     g_signal_connect(view, "key-release-event", G_CALLBACK(&Impl::onKey), this);
@@ -114,9 +119,16 @@ struct GtkWebView::Impl {
     if (item) webkit_web_view_go_to_back_forward_list_item(view, item);
   }
 
-  std::string currentUri() const {
+  std::string webkitUri() const {
     const gchar* uri = view ? webkit_web_view_get_uri(view) : nullptr;
     return uri ? uri : "";
+  }
+  std::string currentUri() const { return at.empty() ? webkitUri() : at; }
+
+  static void onUri(WebKitWebView*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const std::string uri = self->webkitUri();
+    if (!self->refusedSteps.count(net::WebAddress::normalized(uri))) self->at = uri;
   }
 
   // Asks the host about the page's navigation; false: refused.
@@ -173,8 +185,11 @@ struct GtkWebView::Impl {
       // A step within the page's document: it starts no load to wait for.
       if (self->ask(uri, referrer)) {
         self->allowed.insert(normal);
+        self->refusedSteps.erase(normal);
         webkit_policy_decision_use(decision);
       } else {
+        if (self->refusedSteps.size() > 64) self->refusedSteps.clear();
+        self->refusedSteps.insert(normal);
         webkit_policy_decision_ignore(decision);
       }
     } else {
@@ -198,7 +213,7 @@ struct GtkWebView::Impl {
   // A load of the page starts: one the view was told to make, a step through
   // its history, or a navigation the page asked for, which the host decides.
   void started() {
-    const std::string uri = currentUri();
+    const std::string uri = webkitUri();  // the address being loaded
     const std::string normal = net::WebAddress::normalized(uri);
     const bool own = ownStart || allowed.count(normal) > 0;
     ownStart = false;
@@ -227,7 +242,9 @@ struct GtkWebView::Impl {
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
       const gchar* uri = webkit_web_view_get_uri(view);
-      self->host.locationChanged(uri ? uri : "");
+      self->at = uri ? uri : "";
+      self->refusedSteps.clear();
+      self->host.locationChanged(self->at);
     }
     if (event == WEBKIT_LOAD_FINISHED && !self->failed) self->host.pageLoaded();
   }
@@ -332,17 +349,13 @@ void GtkWebView::load(const std::string& url) {
 
 void GtkWebView::navigate(const std::string& url) {
   if (!impl_->view) return;
-  const gchar* at = webkit_web_view_get_uri(impl_->view);
-  const std::string resolved = net::WebAddress::resolve(at ? at : "", url);
-  if (!impl_->ask(resolved, at ? at : "")) return;
+  const std::string at = impl_->currentUri();
+  const std::string resolved = net::WebAddress::resolve(at, url);
+  if (!impl_->ask(resolved, at)) return;
   impl_->loadAsked(resolved);
 }
 
-std::string GtkWebView::location() const {
-  if (!impl_->view) return {};
-  const gchar* uri = webkit_web_view_get_uri(impl_->view);
-  return uri ? uri : "";
-}
+std::string GtkWebView::location() const { return impl_->view ? impl_->currentUri() : std::string(); }
 
 std::string GtkWebView::title() const {
   if (!impl_->view) return {};

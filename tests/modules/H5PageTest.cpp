@@ -214,7 +214,7 @@ TEST_F(H5PageTest, ExitCommandOnlyFromADocumentOnThePagesOwnSite) {
 // speaks for that site: its location is where it is, and it cannot end the
 // application.
 TEST_F(H5PageTest, APageElsewhereCannotEndTheApplication) {
-  devserver::DevServer away(root);
+  mossgate::devserver::DevServer away(DevServerFixture::root);
   away.start();
   writeFile("away.html", page("Away", {"#[cmd_exitapp]"}));
   server->redirect("/moved.html", away.url("/away.html"));

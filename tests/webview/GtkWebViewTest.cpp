@@ -14,12 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifdef MOSSGATE_HAVE_XTEST
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#endif
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +28,15 @@
 #include "platform/events/KeyboardEvent.h"
 #include "platform/webview/GtkWebView.h"
 #include "platform/webview/LocationChangeEvent.h"
+#include "platform/net/WebAddress.h"
 #include "tests/modules/PagesFixture.h"
+
+// Last: Xlib's macros (None, Status, True ...) would clash with names above.
+#ifdef MOSSGATE_HAVE_XTEST
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
 
 namespace {
 
@@ -139,7 +141,7 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
   std::unique_ptr<Display, int (*)(Display*)> closeX(x, XCloseDisplay);
 
   // A second site: the same files on another port.
-  mossgate::devserver::DevServer away(root);
+  mossgate::devserver::DevServer away(DevServerFixture::root);
   away.start();
   const std::string own = url("/framed.html");
   writeFile("plain.html", page("Plain"));
@@ -173,7 +175,7 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
   flash::desktop::NativeApplication::nativeApplication()->addEventListener(
       flash::events::KeyboardEvent::KEY_DOWN, Listener::withToken(this, [&backKeys](Event& e) {
         if (static_cast<flash::events::KeyboardEvent&>(e).keyCode == flash::ui::Keyboard::BACK) ++backKeys;
-      }));
+      }), false, 100);  // ahead of the open page, which keeps the key to itself
 
   // Loaded in the background as the house ads are: reloading, native links.
   std::vector<Watched> loads = {
@@ -251,7 +253,9 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
          for (size_t i = 0; i < loads.size(); ++i) {
            const auto& w = loads[i];
            EXPECT_EQ(w.page->location(), w.expectedLocation) << listed[i];
-           if (i + 1 < loads.size()) EXPECT_TRUE(w.asked.empty()) << listed[i] << ": " << w.asked.front();
+           if (i + 1 < loads.size()) {
+             EXPECT_TRUE(w.asked.empty()) << listed[i] << ": " << w.asked.front();
+           }
          }
          // Only what the other site's frame asked of the page itself.
          const auto& framed = loads.back();
@@ -268,10 +272,10 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
          pointTo(300, 200);
          keys->view()->navigate(url("/second.html"));
        }},
-      {"a second page", [&] { return keys->location() == url("/second.html") && keys->isReady(); },
+      {"a second page", [&] { return keys->view()->title() == "Second" && keys->view()->isHistoryBackEnabled(); },
        [&] { press(XK_Escape); }},
       {"Escape over the page steps back",
-       [&] { return keys->location() == url("/keys.html"); },
+       [&] { return keys->location() == url("/keys.html") && keys->view()->title() == "Keys"; },
        [&] {
          EXPECT_TRUE(keys->isOpen());
          EXPECT_EQ(backKeys, 1);
@@ -321,7 +325,9 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
       return;
     }
     if (std::chrono::steady_clock::now() - stepStarted > std::chrono::seconds(30)) {
-      ADD_FAILURE() << "still waiting: " << steps[at].name;
+      ADD_FAILURE() << "still waiting: " << steps[at].name << " (back keys " << backKeys << ", at "
+                    << (keys ? keys->location() : "") << ", titled " << (keys && keys->view() ? keys->view()->title() : "")
+                    << ")";
       at = steps.size() + 1;
       SDL_Event quit{};
       quit.type = SDL_QUIT;
