@@ -33,6 +33,7 @@
 
 // Last: Xlib's macros (None, Status, True ...) would clash with names above.
 #ifdef MOSSGATE_HAVE_XTEST
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -233,6 +234,26 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
   };
   int settle = 0;  // turns to let pointer and focus changes through
   auto settled = [&settle] { return --settle <= 0; };
+  // Whether the pointer is over a window inside the game's: the view.
+  auto pointerInView = [&] {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return false;
+    Window rootBack = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    return XQueryPointer(x, info.info.x11.window, &rootBack, &child, &rx, &ry, &wx, &wy, &mask) && child != 0;
+  };
+  // Clicks again every so many turns until `done`: the view may not be
+  // placed yet when the first click comes.
+  int turns = 0;
+  auto clickUntil = [&](double px, double py, const std::function<bool()>& done) {
+    return [&, px, py, done] {
+      if (done()) return true;
+      if (++turns % 30 == 0) click(px, py);
+      return false;
+    };
+  };
   const std::vector<Step> steps = {
       {"make the pages", [] { return true; },
        [&] {
@@ -273,7 +294,10 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
          keys->view()->navigate(url("/second.html"));
        }},
       {"a second page", [&] { return keys->view()->title() == "Second" && keys->view()->isHistoryBackEnabled(); },
-       [&] { press(XK_Escape); }},
+       [&] {
+         EXPECT_TRUE(pointerInView()) << "the keys below must go to the view";
+         press(XK_Escape);
+       }},
       {"Escape over the page steps back",
        [&] { return keys->location() == url("/keys.html") && keys->view()->title() == "Keys"; },
        [&] {
@@ -289,7 +313,7 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
          settle = 10;
        }},
       {"open it again", settled, [&] { click(100, 20); }},
-      {"into the text field", [&] { return keys->view()->title() == "focused"; },
+      {"into the text field", clickUntil(100, 20, [&] { return keys->view()->title() == "focused"; }),
        [&] {
          press(XK_a);
          press(XK_b);
@@ -310,6 +334,8 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
          settle = 10;
        }},
       {"open it a third time", settled, [&] { click(100, 120); }},
+      // The page's own link to its exit command ends the run.
+      {"the page's own exit link", clickUntil(100, 120, [] { return false; }), [] {}},
   };
 
   flash::backend::WindowOptions options;
@@ -317,7 +343,7 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
   auto stepStarted = std::chrono::steady_clock::now();
   options.onFrame = [&](const flash::backend::WindowFrame& f) {
     if (!window) window = SDL_GetWindowFromID(f.windowID);
-    if (at >= steps.size()) return;  // waiting for the page's own exit
+    if (at >= steps.size()) return;
     if (steps[at].ready()) {
       steps[at].act();
       ++at;
@@ -337,9 +363,8 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
   options.profile.screenWidth = 1136;
   options.profile.screenHeight = 640;
   options.sound = false;
-  // The page's own link to its exit command ends the run.
   EXPECT_EQ(flash::backend::runWindow(options), 0);
-  EXPECT_EQ(at, steps.size()) << "the run ended early";
+  EXPECT_EQ(at + 1, steps.size()) << "the run ended early";
   EXPECT_EQ(flash::desktop::NativeApplication::nativeApplication()->exitRequested(), 0)
       << "the page's own exit command ends the application";
   EXPECT_TRUE(flash::net::navigatedURLs().empty());
