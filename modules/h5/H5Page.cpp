@@ -192,11 +192,11 @@ void H5Page::onKeyDown(KeyboardEvent& event) {
     close();
 }
 
-bool H5Page::onOwnHost() const {
-  if (!webView) return false;
-  const std::string at = webView->location();
-  return flash::net::WebAddress::isWeb(at) && flash::net::WebAddress::isWeb(_url) &&
-         flash::net::WebAddress::host(at) == flash::net::WebAddress::host(_url);
+bool H5Page::askedFromOwnSite(const std::string& referrer) const {
+  // Scheme, host and port of the document that asked, where it ended up
+  // after its redirects, against the page's own address.
+  const std::string asker = flash::net::WebAddress::origin(referrer);
+  return !asker.empty() && asker == flash::net::WebAddress::origin(_url);
 }
 
 void H5Page::onLocationChange(LocationChangeEvent& event) {
@@ -209,7 +209,7 @@ void H5Page::onLocationChange(LocationChangeEvent& event) {
     if (name == LocationCommand::CMD_CLOSE) {
       close();
     } else if (name == LocationCommand::CMD_EXIT_APP || name == LocationCommand::CMD_EXIT_APP_2) {
-      if (onOwnHost()) flash::desktop::NativeApplication::nativeApplication()->exit(0);
+      if (askedFromOwnSite(event.referrer)) flash::desktop::NativeApplication::nativeApplication()->exit(0);
     } else if (name == LocationCommand::CMD_TO_URL) {
       close();
       openOutside(command->argument);

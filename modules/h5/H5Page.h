@@ -17,9 +17,12 @@
 // Navigation the page starts itself is read as a location command
 // (LocationCommand):
 //   cmd_close                   closes the page
-//   cmd_exitapp, cmd_exit_app   ends the application, but only while the
-//                               view shows a page on the host of the page's
-//                               own address (not after it went elsewhere)
+//   cmd_exitapp, cmd_exit_app   ends the application, but only when the
+//                               document that asks (the page or a frame in
+//                               it, where its redirects led) is on the site
+//                               of the page's own address: same scheme,
+//                               host and port. Anyone else, or a document
+//                               that gives no referrer, is refused.
 //   cmd_tourl                   closes the page and opens the argument
 //                               outside (http and https only)
 //   cmd_showad                  asks the ad manager for an interstitial;
@@ -79,8 +82,8 @@ class H5Page : public flash::events::EventDispatcher {
   void onPageLoaded(flash::events::Event& event);
   void onLocationChange(flash::events::LocationChangeEvent& event);
   void onKeyDown(flash::events::KeyboardEvent& event);
-  // The view shows a page on the host this page was made for.
-  bool onOwnHost() const;
+  // A document at `referrer` is on the site of the page's own address.
+  bool askedFromOwnSite(const std::string& referrer) const;
   static void setBannerAvailable(bool available);
 
   int delay;

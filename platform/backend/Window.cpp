@@ -184,6 +184,14 @@ class WindowRun {
           const geom::Matrix m = stage.screenMatrix();
           const geom::Point a = m.transform({r.x, r.y}), b = m.transform({r.x + r.width, r.y + r.height});
           return geom::Rectangle{a.x * scale_, a.y * scale_, (b.x - a.x) * scale_, (b.y - a.y) * scale_};
+        },
+        // With the pointer over a page the keyboard is the page's; the back
+        // key it passes on is the game's as anywhere in the window.
+        [this](unsigned code, bool down) {
+          if (down)
+            player_.keyDown(code, 0);
+          else
+            player_.keyUp(code, 0);
         });
     if (!started) return;
     webViews_ = true;

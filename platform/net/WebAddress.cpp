@@ -99,6 +99,58 @@ std::string WebAddress::host(std::string_view url) {
   return lower(authority.substr(0, authority.find(':')));
 }
 
+namespace {
+
+// The authority of an address with "//" after its scheme, without the user.
+std::string_view authorityOf(std::string_view url) {
+  const size_t colon = schemeEnd(url);
+  if (colon == std::string_view::npos || url.substr(colon + 1, 2) != "//") return {};
+  const size_t start = colon + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+  return authority;
+}
+
+}  // namespace
+
+int WebAddress::port(std::string_view url) {
+  if (!isWeb(url)) return -1;
+  std::string_view authority = authorityOf(url);
+  if (!authority.empty() && authority[0] == '[') authority = authority.substr(authority.find(']') + 1);
+  const size_t colon = authority.find(':');
+  if (colon == std::string_view::npos || colon + 1 == authority.size()) return scheme(url) == "https" ? 443 : 80;
+  const std::string_view digits = authority.substr(colon + 1);
+  if (digits.size() > 5) return -1;
+  int n = 0;
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n <= 65535 ? n : -1;
+}
+
+std::string WebAddress::origin(std::string_view url) {
+  const int p = port(url);
+  if (p < 0) return {};
+  return scheme(url) + "://" + host(url) + ":" + std::to_string(p);
+}
+
+std::string WebAddress::normalized(std::string_view url) {
+  const int p = port(url);
+  if (p < 0) return std::string(url);
+  const std::string s = scheme(url);
+  std::string out = s + "://" + host(url);
+  if (p != (s == "https" ? 443 : 80)) out += ":" + std::to_string(p);
+  const Parts parts = split(url);
+  return out + (parts.path.empty() ? "/" : parts.path) + parts.rest;
+}
+
+bool WebAddress::sameDocument(std::string_view a, std::string_view b) {
+  const std::string na = normalized(a), nb = normalized(b);
+  return na.substr(0, na.find('#')) == nb.substr(0, nb.find('#'));
+}
+
 std::string WebAddress::resolve(std::string_view base, std::string_view ref) {
   if (schemeEnd(ref) != std::string_view::npos) return std::string(ref);
   const Parts b = split(base);

@@ -2,6 +2,7 @@
 
 #include "platform/display/Stage.h"
 #include "platform/events/ErrorEvent.h"
+#include "platform/events/HTTPStatusEvent.h"
 #include "platform/net/URLLoader.h"
 #include "platform/net/WebAddress.h"
 #include "platform/utils/Timers.h"
@@ -10,6 +11,7 @@
 namespace flash::media {
 
 using events::ErrorEvent;
+using events::HTTPStatusEvent;
 using events::Event;
 using events::IOErrorEvent;
 using events::Listener;
@@ -25,6 +27,7 @@ HeadlessWebView::~HeadlessWebView() {
   hide();
   if (loader_) {
     loader_->close();
+    loader_->removeEventListener(HTTPStatusEvent::HTTP_STATUS, Listener(this, &HeadlessWebView::onStatus));
     loader_->removeEventListener(Event::COMPLETE, Listener(this, &HeadlessWebView::onLoaded));
     loader_->removeEventListener(IOErrorEvent::IO_ERROR, Listener(this, &HeadlessWebView::onFailed));
     loader_->removeEventListener(SecurityErrorEvent::SECURITY_ERROR, Listener(this, &HeadlessWebView::onFailed));
@@ -34,11 +37,13 @@ HeadlessWebView::~HeadlessWebView() {
 void HeadlessWebView::fetch(const std::string& url) {
   if (!loader_) {
     loader_ = net::URLLoader::make();
+    loader_->addEventListener(HTTPStatusEvent::HTTP_STATUS, Listener(this, &HeadlessWebView::onStatus));
     loader_->addEventListener(Event::COMPLETE, Listener(this, &HeadlessWebView::onLoaded));
     loader_->addEventListener(IOErrorEvent::IO_ERROR, Listener(this, &HeadlessWebView::onFailed));
     loader_->addEventListener(SecurityErrorEvent::SECURITY_ERROR, Listener(this, &HeadlessWebView::onFailed));
   }
   loading_ = url;
+  reached_.clear();
   error_.clear();
   loader_->load(net::URLRequest::make(url));
   redraw();
@@ -48,7 +53,7 @@ void HeadlessWebView::load(const std::string& url) { fetch(url); }
 
 void HeadlessWebView::navigate(const std::string& url) {
   const std::string resolved = net::WebAddress::resolve(location(), url);
-  if (!host_.pageNavigating(resolved)) return;
+  if (!host_.pageNavigating(resolved, location())) return;
   if (!net::WebAddress::isWeb(resolved)) {
     // What a browser would hand to another program; this view shows web pages only.
     error_ = "not a web page: " + resolved;
@@ -59,9 +64,15 @@ void HeadlessWebView::navigate(const std::string& url) {
   fetch(resolved);
 }
 
+void HeadlessWebView::onStatus(Event& event) {
+  if (auto* status = dynamic_cast<HTTPStatusEvent*>(&event)) reached_ = status->responseURL;
+}
+
 void HeadlessWebView::onLoaded(Event&) {
-  const std::string url = loading_;
+  // The page is where its redirects led, as a browser's address bar says.
+  const std::string url = net::WebAddress::isWeb(reached_) ? reached_ : loading_;
   loading_.clear();
+  reached_.clear();
   PageSummary page = PageSummary::parse(loader_->data.toString());
   history_.resize(static_cast<size_t>(index_ + 1));
   history_.push_back({url, std::move(page)});
@@ -73,6 +84,7 @@ void HeadlessWebView::onLoaded(Event&) {
 
 void HeadlessWebView::onFailed(Event& event) {
   loading_.clear();
+  reached_.clear();
   auto* error = dynamic_cast<ErrorEvent*>(&event);
   error_ = error ? error->text : "the page did not load";
   redraw();

@@ -3,6 +3,7 @@
 // so completion, errors and time-outs are real), kept in a history, and
 // shown as a plain rendering (WebViewPanel) on the stage's native layer at
 // the view port: the page's title and address, its text and its links. A
+// page that redirects is kept under the address it ended at. A
 // tap on a link, or StageWebView::navigate, follows it as the page would:
 // LOCATION_CHANGING first, and the next page is loaded unless that was
 // cancelled. A step back shows the page before at once, from the history.
@@ -43,6 +44,7 @@ class HeadlessWebView : public WebViewBackend {
     PageSummary page;
   };
   void fetch(const std::string& url);
+  void onStatus(events::Event& event);
   void onLoaded(events::Event& event);
   void onFailed(events::Event& event);
   void redraw();
@@ -50,6 +52,7 @@ class HeadlessWebView : public WebViewBackend {
   WebViewHost& host_;
   std::shared_ptr<net::URLLoader> loader_;
   std::string loading_;  // the address being fetched
+  std::string reached_;  // where its redirects led
   std::string error_;    // why the last fetch failed
   std::vector<Entry> history_;
   int index_ = -1;  // the entry shown

@@ -14,6 +14,7 @@ namespace flash::events {
 ClassInfo& LocationChangeEvent::classInfo() {
   static ClassInfo ci = ClassBuilder<LocationChangeEvent>("flash.events::LocationChangeEvent", &Event::classInfo())
                             .field("location", &LocationChangeEvent::location)
+                            .field("referrer", &LocationChangeEvent::referrer)
                             .build();
   return ci;
 }
@@ -157,11 +158,12 @@ void StageWebView::navigate(const std::string& url) {
   backend_->navigate(url);
 }
 
-bool StageWebView::pageNavigating(const std::string& url) {
+bool StageWebView::pageNavigating(const std::string& url, const std::string& referrer) {
   if (disposed_) return false;
   auto self = weak_from_this().lock();  // a listener may drop the last owner
   Reporting r(reporting_);
-  return dispatchEvent(std::make_shared<LocationChangeEvent>(LocationChangeEvent::LOCATION_CHANGING, false, true, url)) &&
+  return dispatchEvent(std::make_shared<LocationChangeEvent>(LocationChangeEvent::LOCATION_CHANGING, false, true, url,
+                                                             referrer)) &&
          !disposed_;
 }
 

@@ -9,8 +9,10 @@
 //   ErrorEvent.ERROR    a page failed to load (cancellable; its text says why)
 //   LocationChangeEvent.LOCATION_CHANGING
 //                       the page itself asks to go elsewhere (a link, a
-//                       script); preventDefault keeps the view where it is.
-//                       Never for loadURL.
+//                       script, a form, in the page or from one of its
+//                       frames); preventDefault keeps the view where it is.
+//                       Never for loadURL, the redirects of a load, or a
+//                       frame's own loads. `referrer` names who asked.
 //   LocationChangeEvent.LOCATION_CHANGE
 //                       the view shows a new address
 //   isHistoryBackEnabled / historyBack
@@ -49,7 +51,8 @@ class StageWebView : public events::EventDispatcher, private WebViewHost {
   ~StageWebView() override;
 
   void loadURL(const std::string& url);
-  // The address shown, or the one being loaded before any page has shown.
+  // The address shown (after redirects), or the one being loaded before any
+  // page has shown.
   std::string location() const;
   std::string title() const;
   bool isHistoryBackEnabled() const;
@@ -79,7 +82,7 @@ class StageWebView : public events::EventDispatcher, private WebViewHost {
   static void setBackendFactory(BackendFactory factory);
 
  private:
-  bool pageNavigating(const std::string& url) override;
+  bool pageNavigating(const std::string& url, const std::string& referrer) override;
   void locationChanged(const std::string& url) override;
   void pageLoaded() override;
   void pageFailed(const std::string& text) override;

@@ -16,9 +16,13 @@ namespace flash::media {
 class WebViewHost {
  public:
   virtual ~WebViewHost() = default;
-  // The page asks to go to `url` (resolved); false: the view stays where it is.
-  virtual bool pageNavigating(const std::string& url) = 0;
-  // The view shows `url` now.
+  // The page asks to go to `url` (resolved): a top-level navigation it
+  // started itself (a link, a script, a form), never a load the view was
+  // told to make, a redirect of a load, or a frame's own load. `referrer` is
+  // the address of the document that asked ("" when unknown). False: the
+  // view stays where it is.
+  virtual bool pageNavigating(const std::string& url, const std::string& referrer) = 0;
+  // The view shows `url` now (after redirects: where the page came from).
   virtual void locationChanged(const std::string& url) = 0;
   // The page at the current location has loaded.
   virtual void pageLoaded() = 0;

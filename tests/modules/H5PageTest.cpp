@@ -10,6 +10,7 @@
 #include "monetisation/ane/AdmobBannerAdManager_zar.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
+#include "platform/webview/LocationChangeEvent.h"
 #include "platform/webview/WebViewPanel.h"
 #include "tests/modules/PagesFixture.h"
 
@@ -172,23 +173,133 @@ TEST_F(H5PageTest, CommandsOfThePage) {
   EXPECT_FALSE(player().exitRequested());
 }
 
-TEST_F(H5PageTest, ExitCommandOnlyFromAPageOnItsOwnHost) {
-  writeFile("away.html", page("Away"));
-  // The page's own address names the host "localhost"; the same server as 127.0.0.1 is another host.
-  const std::string own = "http://localhost:" + std::to_string(server->port()) + "/a.html";
-  auto p = std::make_shared<H5Page>(own, 0, 300, 200, false, false);
-  ASSERT_TRUE(runUntil([&] { return p->isReady(); }));
-  p->open();
-  follow(p, url("/away.html"));
-  ASSERT_TRUE(runUntil([&] { return p->location() == url("/away.html"); }));
-  follow(p, "#[cmd_exitapp]");
-  follow(p, "[cmd_exit_app]");
-  player().runFrames(1);
-  EXPECT_FALSE(player().exitRequested()) << "a page elsewhere cannot end the application";
-  EXPECT_TRUE(p->isOpen());
-  p->view()->historyBack();
-  follow(p, "#[cmd_exit_app]");
+// Only a document on the page's own site (scheme, host and port of the
+// page's address) may end the application; who asks is the document that
+// navigates, not the page the view shows.
+TEST_F(H5PageTest, ExitCommandOnlyFromADocumentOnThePagesOwnSite) {
+  const std::string port = std::to_string(server->port());
+  const std::string other = std::to_string(server->port() == 65535 ? 1 : server->port() + 1);
+  struct Case {
+    std::string referrer;
+    bool exits;
+  };
+  const Case cases[] = {
+      {url("/a.html"), true},
+      {url("/b.html?x#y"), true},
+      {"http://127.0.0.1:" + port + "/", true},  // a frame's origin only
+      {"http://127.0.0.1:" + other + "/a.html", false},
+      {"https://127.0.0.1:" + port + "/a.html", false},
+      {"http://localhost:" + port + "/a.html", false},
+      {"", false},
+      {"about:blank", false},
+  };
+  for (const auto& c : cases) {
+    flash::desktop::NativeApplication::nativeApplication()->reset();
+    auto p = make(0);
+    ASSERT_TRUE(loaded(p));
+    p->open();
+    for (const char* command : {"#[cmd_exitapp]", "[cmd_exit_app]"}) {
+      auto ask = std::make_shared<flash::events::LocationChangeEvent>(
+          flash::events::LocationChangeEvent::LOCATION_CHANGING, false, true, url("/a.html") + command, c.referrer);
+      p->view()->dispatchEvent(ask);
+      EXPECT_TRUE(ask->isDefaultPrevented()) << "a command never navigates: " << c.referrer;
+    }
+    player().runFrames(1);
+    EXPECT_EQ(player().exitRequested().has_value(), c.exits) << c.referrer;
+    p->close();
+  }
+}
+
+// A page that went elsewhere, or whose address redirected to another site,
+// speaks for that site: its location is where it is, and it cannot end the
+// application.
+TEST_F(H5PageTest, APageElsewhereCannotEndTheApplication) {
+  mossgate::devserver::DevServer away(DevServerFixture::root);
+  away.start();
+  writeFile("away.html", page("Away", {"#[cmd_exitapp]"}));
+  server->redirect("/moved.html", away.url("/away.html"));
+  struct Case {
+    const char* name;
+    std::string listed;     // the page's address
+    std::string followed;   // a link it follows first ("" none)
+    std::string location;   // where the view then is
+  };
+  const Case cases[] = {
+      {"a link to another port", url("/a.html"), away.url("/away.html"), away.url("/away.html")},
+      {"a redirect to another port", url("/moved.html"), "", away.url("/away.html")},
+  };
+  for (const auto& c : cases) {
+    auto p = std::make_shared<H5Page>(c.listed, 0, 300, 200, false, false);
+    ASSERT_TRUE(runUntil([&] { return p->isReady(); })) << c.name;
+    p->open();
+    if (!c.followed.empty()) {
+      follow(p, c.followed);
+      ASSERT_TRUE(runUntil([&] { return p->location() == c.location; })) << c.name;
+    }
+    EXPECT_EQ(p->location(), c.location) << c.name;
+    follow(p, "#[cmd_exitapp]");
+    follow(p, "[cmd_exit_app]");
+    player().runFrames(1);
+    EXPECT_FALSE(player().exitRequested()) << c.name;
+    EXPECT_TRUE(p->isOpen()) << c.name;
+    p->close();
+  }
+  // Back home, the page may.
+  auto home = make(0);
+  ASSERT_TRUE(loaded(home));
+  home->open();
+  follow(home, "#[cmd_exit_app]");
   EXPECT_EQ(flash::desktop::NativeApplication::nativeApplication()->exitRequested(), 0);
+  away.stop();
+}
+
+// A load that the server redirects, or whose address it completes, is still
+// the page's load: no navigation of the page, nothing opened outside even
+// with native links, the page becomes ready, and it stays under the address
+// it ended at. A link the page follows asks once, for the link, however it
+// is redirected afterwards.
+TEST_F(H5PageTest, RedirectsOfALoadAreThatLoad) {
+  server->redirect("/moved.html", "/b.html");
+  server->redirect("/moved-twice.html", url("/moved.html"), 301);
+  writeFile("dir/index.html", page("Folder"));
+  struct Case {
+    std::string listed;
+    std::string location;
+  };
+  const Case cases[] = {
+      {url("/moved.html"), url("/b.html")},
+      {url("/moved-twice.html"), url("/b.html")},
+      {url("/dir"), url("/dir/")},
+      {"http://127.0.0.1:" + std::to_string(server->port()), url("/")},
+  };
+  writeFile("index.html", page("Home"));
+  for (const auto& c : cases) {
+    flash::net::clearNavigatedURLs();
+    auto p = std::make_shared<H5Page>(c.listed, 0, 300, 200, true, true);
+    int asked = 0;
+    p->view()->addEventListener(flash::events::LocationChangeEvent::LOCATION_CHANGING,
+                                Listener::withToken(this, [&asked](Event&) { ++asked; }));
+    ASSERT_TRUE(runUntil([&] { return p->isReady(); })) << c.listed;
+    EXPECT_EQ(p->location(), c.location) << c.listed;
+    EXPECT_EQ(asked, 0) << c.listed;
+    EXPECT_TRUE(flash::net::navigatedURLs().empty()) << c.listed;
+  }
+
+  auto p = make(0);
+  ASSERT_TRUE(loaded(p));
+  p->open();
+  std::vector<std::string> asked;
+  p->view()->addEventListener(flash::events::LocationChangeEvent::LOCATION_CHANGING,
+                              Listener::withToken(this, [&asked](Event& e) {
+                                asked.push_back(static_cast<flash::events::LocationChangeEvent&>(e).location);
+                              }));
+  follow(p, "moved-twice.html");
+  ASSERT_TRUE(runUntil([&] { return p->location() == url("/b.html"); }));
+  EXPECT_EQ(asked, std::vector<std::string>{url("/moved-twice.html")});
+  follow(p, "c.html");
+  ASSERT_TRUE(runUntil([&] { return p->location() == url("/c.html"); }));
+  p->view()->historyBack();
+  EXPECT_EQ(p->location(), url("/b.html")) << "the history holds where the redirects led";
 }
 
 TEST_F(H5PageTest, LinksStayInThePageOrLeaveIt) {

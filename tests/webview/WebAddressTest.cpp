@@ -40,6 +40,52 @@ TEST(WebAddress, SchemeHostAndLinksResolved) {
   for (const auto& c : cases) EXPECT_EQ(WebAddress::resolve(base, c.ref), c.resolved) << c.ref;
 }
 
+// Which site an address is on, and the form a browser gives it: what tells a
+// page's own frames from another site's, and a load from its rewritten address.
+TEST(WebAddress, OriginPortAndNormalForm) {
+  struct Case {
+    const char* url;
+    int port;
+    const char* origin;
+    const char* normalized;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:18080/a", 18080, "http://127.0.0.1:18080", "http://127.0.0.1:18080/a"},
+      {"http://127.0.0.1:18081/a", 18081, "http://127.0.0.1:18081", "http://127.0.0.1:18081/a"},
+      {"HTTP://User:pw@Pages.Example", 80, "http://pages.example:80", "http://pages.example/"},
+      {"http://a.example:80/x?q#f", 80, "http://a.example:80", "http://a.example/x?q#f"},
+      {"https://a.example/x", 443, "https://a.example:443", "https://a.example/x"},
+      {"https://a.example:80/x", 80, "https://a.example:80", "https://a.example:80/x"},
+      {"http://a.example:/x", 80, "http://a.example:80", "http://a.example/x"},
+      {"http://[::1]:8765?x", 8765, "http://[::1]:8765", "http://[::1]:8765/?x"},
+      {"http://a.example:99999/", -1, "", "http://a.example:99999/"},
+      {"http://a.example:8o/", -1, "", "http://a.example:8o/"},
+      {"mailto:a@b.example", -1, "", "mailto:a@b.example"},
+      {"[cmd_close]", -1, "", "[cmd_close]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WebAddress::port(c.url), c.port) << c.url;
+    EXPECT_EQ(WebAddress::origin(c.url), c.origin) << c.url;
+    EXPECT_EQ(WebAddress::normalized(c.url), c.normalized) << c.url;
+  }
+
+  struct Same {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Same docs[] = {
+      {"http://h.example:81/p.html", "http://h.example:81/p.html#[cmd_close]", true},
+      {"http://h.example", "HTTP://H.example:80/#top", true},
+      {"http://h.example/p?x=1#a", "http://h.example/p?x=1#b", true},
+      {"http://h.example/p?x=1", "http://h.example/p?x=2", false},
+      {"http://h.example/dir", "http://h.example/dir/", false},
+      {"http://h.example:81/p", "http://h.example:82/p", false},
+      {"http://h.example/p", "https://h.example/p", false},
+  };
+  for (const auto& d : docs) EXPECT_EQ(WebAddress::sameDocument(d.a, d.b), d.same) << d.a << " / " << d.b;
+}
+
 TEST(PageSummary, TitleTextAndLinksOfAPage) {
   const auto page = PageSummary::parse(
       "<html><head><title> Rooms &amp; Doors </title><style>p{color:red}</style>"

@@ -26,6 +26,7 @@ struct Rule {
   double delayMs = 0;
   std::optional<size_t> garbageBytes;
   std::optional<std::pair<std::string, std::string>> reply;  // body, content type
+  std::optional<std::pair<int, std::string>> redirect;         // status, location
 };
 
 std::string contentTypeFor(const fs::path& file) {
@@ -39,9 +40,10 @@ std::string contentTypeFor(const fs::path& file) {
   return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-// The file under `root` that `path` names, or nothing when it would leave the
-// folder or is not a regular file.
-std::optional<fs::path> fileUnder(const fs::path& root, const std::string& path) {
+// The file under `root` that `path` names (a folder's index.html), or nothing
+// when it would leave the folder or is not a regular file. `folder` is set
+// when `path` names a folder.
+std::optional<fs::path> fileUnder(const fs::path& root, const std::string& path, bool* folder = nullptr) {
   if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return std::nullopt;
   fs::path relative;
   std::stringstream parts(path.substr(1));
@@ -55,7 +57,13 @@ std::optional<fs::path> fileUnder(const fs::path& root, const std::string& path)
   fs::path base = fs::canonical(root, ec);
   if (ec) return std::nullopt;
   fs::path file = fs::canonical(base / relative, ec);
-  if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
+  if (ec) return std::nullopt;
+  if (fs::is_directory(file, ec)) {
+    if (folder) *folder = true;
+    file = fs::canonical(file / "index.html", ec);
+    if (ec) return std::nullopt;
+  }
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
   // A link inside the folder must not lead out of it.
   auto [b, f] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
   if (b != base.end()) return std::nullopt;
@@ -95,6 +103,12 @@ struct DevServer::Impl {
       res.set_content("failing on purpose\n", "text/plain");
       return;
     }
+    if (rule.redirect) {
+      res.status = rule.redirect->first;
+      res.set_header("Location", rule.redirect->second);
+      res.set_content("moved\n", "text/plain");
+      return;
+    }
     if (rule.reply) {
       res.status = 200;
       res.set_content(rule.reply->first, rule.reply->second);
@@ -108,7 +122,16 @@ struct DevServer::Impl {
       res.set_content(body, "application/octet-stream");
       return;
     }
-    auto file = fileUnder(root, req.path);
+    bool folder = false;
+    auto file = fileUnder(root, req.path, &folder);
+    if (file && folder && req.path.back() != '/') {
+      res.status = 301;
+      res.set_header("Location", req.path + "/" + (req.target.find('?') != std::string::npos
+                                                       ? req.target.substr(req.target.find('?'))
+                                                       : std::string()));
+      res.set_content("moved\n", "text/plain");
+      return;
+    }
     if (!file) {
       res.status = 404;
       res.set_content("not found\n", "text/plain");
@@ -205,6 +228,11 @@ void DevServer::reply(const std::string& path, std::string body, std::string con
   auto& rule = impl_->rules[path];
   rule.reply = std::make_pair(std::move(body), std::move(contentType));
   rule.garbageBytes.reset();
+}
+
+void DevServer::redirect(const std::string& path, std::string location, int status) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->rules[path].redirect = std::make_pair(status, std::move(location));
 }
 
 void DevServer::clear(const std::string& path) {

@@ -1,7 +1,9 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for tests and for trying the game against
 // a remote configuration: it serves the files under a root folder and can be
-// told to fail, delay, garble or replace the reply for a path.
+// told to fail, delay, garble, redirect or replace the reply for a path. A
+// folder is served as its index.html; its address without the trailing "/"
+// is redirected (301) to the one with it, as web servers do.
 
 #include <cstddef>
 #include <filesystem>
@@ -40,6 +42,8 @@ class DevServer {
   void delay(const std::string& path, double ms);
   // Replies 200 with `bytes` bytes of random binary data.
   void garbage(const std::string& path, size_t bytes);
+  // Replies `status` (a 3xx) with a Location header of `location`.
+  void redirect(const std::string& path, std::string location, int status = 302);
   // Replies 200 with `body`, whatever the folder holds.
   void reply(const std::string& path, std::string body, std::string contentType = "text/xml");
   // Drops every rule for the path (or all rules).
