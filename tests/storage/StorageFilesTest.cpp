@@ -221,8 +221,9 @@ TEST(JsonLines, RecordsOfConcurrentWritersNeverMix) {
 
 // Every value below the record's own fields: its JSON text is at most `max`.
 void expectValuesWithin(const nlohmann::ordered_json& j, size_t max, bool isRecord, const std::string& what) {
-  if (!isRecord)
+  if (!isRecord) {
     EXPECT_LE(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).size(), max) << what;
+  }
   if (j.is_structured())
     for (const auto& member : j) expectValuesWithin(member, max, false, what);
 }

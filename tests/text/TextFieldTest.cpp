@@ -155,7 +155,9 @@ TEST(TextFieldBox, SizesBeyondWhatCanBeDrawnLayOutLikeVeryLargeOnes) {
     tf->setTextFormat(format);
     tf->setWidth(c.width);
     // A wide box holds the words on one line; every character is laid out once.
-    if (c.letterSpacing == 0) EXPECT_EQ(tf->numLines(), 1) << c.width;
+    if (c.letterSpacing == 0) {
+      EXPECT_EQ(tf->numLines(), 1) << c.width;
+    }
     std::string joined;
     for (int i = 0; i < tf->numLines(); ++i) joined += tf->getLineText(i);
     EXPECT_EQ(joined, text) << c.width << " " << c.letterSpacing;
