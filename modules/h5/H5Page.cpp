@@ -1,7 +1,6 @@
 #include "modules/h5/H5Page.h"
 
 #include <algorithm>
-
 #include <cmath>
 
 #include "modules/h5/LocationCommand.h"
