@@ -1,12 +1,12 @@
 #include "app/GameStartup.h"
 
-#include "modules/ModulesWiring.h"
-#include "monetisation/AdsWiring.h"
-
+#include "app/AppWiring.h"
 #include "app/DemoTimeline.h"
 #include "assets/Libraries.h"
 #include "game/MainTimeline.h"
 #include "game/clips/GameClips.h"
+#include "modules/ModulesWiring.h"
+#include "monetisation/AdsWiring.h"
 #include "platform/display/SymbolRegistry.h"
 #include "platform/library/LibraryLoader.h"
 #include "platform/runtime/RuntimeLog.h"
@@ -14,7 +14,6 @@
 #include "platform/system/NativeApplication.h"
 #include "shell/GameConfig.h"
 #include "shell/GameRemoteConfig.h"
-#include "shell/ShellWiring.h"
 #include "shell/vorn/TextDebugFeed.h"
 
 namespace mossgate::app {
@@ -34,7 +33,7 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
       flash::runtime::RuntimeLog::write(flash::runtime::RuntimeLog::Level::Info, line);
     };
   }
-  quillhaven::core::installShell();
+  installApplication();
   flash::library::LibraryInfo info;
   std::shared_ptr<flash::display::MovieClip> root;
   if (options.demo) {

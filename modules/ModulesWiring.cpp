@@ -2,6 +2,7 @@
 
 #include "modules/OpenButton.h"
 #include "modules/appstore/DataManager.h"
+#include "modules/appstore/StartPageGameItem.h"
 #include "modules/appstore/UIData.h"
 #include "modules/h5/H5PageChannel.h"
 #include "modules/h5/H5PagesManager.h"
@@ -26,6 +27,7 @@ void installModules() {
   ShellHooks::loadOpenButtonIcon = [] {
     OpenButton::instance()->loadIcon(GameRemoteConfig::instance().storeLogoUrl.value_or(""), 0, 0);
   };
+  modules::appstore::StartPageGameItem::install();
   auto& s = GameOpenAPI::services;
   s.openModule = [] { return OpenButton::exists() && OpenButton::instance()->openModule(); };
   s.setStoreLogoShown = [](bool shown) { OpenButton::requestShown(shown); };

@@ -5,12 +5,14 @@
 #include "platform/media/SoundMixer.h"
 #include "platform/system/Capabilities.h"
 #include "platform/system/NativeApplication.h"
+#include "platform/text/TextField.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/utils/Scheduler.h"
 #include "shell/GameConfig.h"
 #include "shell/GameInfo.h"
 #include "shell/ShellWiring.h"
 #include "shell/ui/NotificationLabel.h"
+#include "shell/vorn/TextDebug.h"
 
 namespace quillhaven::core {
 
@@ -130,7 +132,13 @@ void GameSystemManager::keepContainerOnTop(Event&) {
   try {
     auto stage = GameInfo::stage;
     if (!stage || !uiContainer) return;
-    const int top = stage->numChildren() - 1;
+    int top = stage->numChildren() - 1;
+    // The debug panel, when shown, stays above everything; the container
+    // goes right under it.
+    if (auto panel = vorn::debug::TextDebug::debugField(); panel && panel->parentRaw() == stage.get()) {
+      if (stage->getChildIndex(panel) != top) stage->setChildIndex(panel, top);
+      --top;
+    }
     if (stage->getChildIndex(uiContainer) != top) stage->setChildIndex(uiContainer, top);
     // The toast is a system message: it stays readable above the container.
     if (auto toast = shownToast(); toast && stage->getChildIndex(toast) != top)

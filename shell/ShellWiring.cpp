@@ -4,9 +4,6 @@
 #include "shell/proxy/ProxyDescriptors.h"
 #include "shell/ShellWiring.h"
 
-#include "modules/ModulesWiring.h"
-#include "monetisation/AdsWiring.h"
-#include "monetisation/ServicesWiring.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/MovieClip.h"
 #include "shell/GameExternal.h"
@@ -42,6 +39,7 @@ void ShellHooks::reset() {
   initOpenButton = nullptr;
   loadOpenButtonIcon = nullptr;
   startExitAd = nullptr;
+  startPageTiles = nullptr;
 }
 
 void installShell() {
@@ -61,7 +59,8 @@ void installShell() {
                            // From wherever it was put.
                            if (auto parent = c->parent()) parent->removeChild(c);
                          }});
-  // The services built so far plug into their hooks.
+  // The shell's own services plug into their hooks; those of the layers
+  // above plug in beside them (the program's composition root).
   installAnalytics();
   installRemoteConfig();
   installOpenApi();
@@ -72,9 +71,6 @@ void installShell() {
   GameIO::setDebugLine([](const std::string& label, const std::string& path) {
     vorn::debug::TextDebug::write({flash::Value(label), flash::Value(path)});
   });
-  installAds();
-  installServices();
-  installModules();
 }
 
 }  // namespace quillhaven::core

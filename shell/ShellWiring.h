@@ -1,11 +1,13 @@
 #pragma once
 // The shell's wiring: installShell() registers the system and game managers
-// with the start-up hook, and ShellHooks are the places where the services of
-// later layers (analytics, ads, purchase, sharing, device services, command
-// interface, input emulation, proxies, key overlay, web pages, open button)
-// plug in. An empty hook means the service is not there; the managers then
-// go on without it.
+// with the start-up hook, and ShellHooks are the places where services plug
+// in: the shell's own (analytics, command interface, input emulation,
+// proxies, key overlay, start screen) and those of the layers built on it
+// (ads, purchase, sharing, device services, web pages, open button, the
+// start screen's game tiles), which the shell never names. An empty hook
+// means the service is not there; the managers then go on without it.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@ class EventDispatcher;
 
 namespace quillhaven::core {
 
+class SpriteBase;
 namespace initializer {
 class IGameInitializer;
 }
@@ -75,11 +78,18 @@ struct ShellHooks {
   // Starts the exit ad, which reads its address from the remote configuration.
   static inline std::function<void()> startExitAd;
 
+  // ---- default start screen ----
+  // The tiles of the promoted games the start screen shows, from the store's
+  // cache, at most `most`; none when the cache holds too few games.
+  static inline std::function<std::vector<std::shared_ptr<SpriteBase>>(size_t most)> startPageTiles;
+
   // Empties every hook (a test).
   static void reset();
 };
 
-// Registers the managers with the start-up hook.
+// Registers the managers with the start-up hook and plugs the shell's own
+// services into their hooks. The services of the layers above are plugged in
+// by the program (app/AppWiring.h).
 void installShell();
 
 }  // namespace quillhaven::core

@@ -1,5 +1,6 @@
 #include "modules/appstore/StartPageGameItem.h"
 
+#include "modules/appstore/DataManager.h"
 #include "modules/appstore/StoreLinks.h"
 #include "modules/appstore/UIData.h"
 #include "platform/display/Bitmap.h"
@@ -9,8 +10,10 @@
 #include "platform/events/MouseEvent.h"
 #include "platform/net/URLRequest.h"
 #include "platform/utils/Scheduler.h"
+#include "shell/GameIO.h"
 #include "shell/GameResourceManager.h"
 #include "shell/GameResourceName.h"
+#include "shell/ShellWiring.h"
 
 namespace quillhaven::modules::appstore {
 
@@ -24,6 +27,29 @@ flash::ClassInfo& StartPageGameItem::classInfo() {
                                    "com.quillhaven.modules.appstore::StartPageGameItem", &SpriteBase::classInfo())
                                    .build();
   return ci;
+}
+
+std::vector<std::shared_ptr<StartPageGameItem>> StartPageGameItem::cachedTiles(size_t most) {
+  const flash::Value data = core::GameIO::load(DataManager::CACHE_KEY, false);
+  if (!data.isArray() || data.length() < MIN_CACHED) return {};
+  std::vector<GameItemPtr> games;
+  for (size_t i = 0; i < data.length(); ++i)
+    if (GameItemPtr game = DataManager::parseGameItem(data.at(i))) games.push_back(std::move(game));
+  if (games.size() < MIN_GAMES) return {};
+  std::vector<std::shared_ptr<StartPageGameItem>> tiles;
+  for (size_t i = 0; i < games.size() && i < most; ++i) {
+    auto tile = std::make_shared<StartPageGameItem>();
+    tile->setData(games[i]);
+    tiles.push_back(std::move(tile));
+  }
+  return tiles;
+}
+
+void StartPageGameItem::install() {
+  core::ShellHooks::startPageTiles = [](size_t most) {
+    auto tiles = cachedTiles(most);
+    return std::vector<std::shared_ptr<core::SpriteBase>>(tiles.begin(), tiles.end());
+  };
 }
 
 StartPageGameItem::StartPageGameItem() { init(); }

@@ -8,8 +8,10 @@
 // when it is a PNG, JPEG or GIF picture; a failed or unusable download
 // leaves the default icon.
 
+#include <cstddef>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "modules/appstore/GameItemModel.h"
 #include "shell/ui/SpriteBase.h"
@@ -30,6 +32,18 @@ class StartPageGameItem : public core::SpriteBase {
  public:
   // A press released this many ms or more after it opens nothing.
   static constexpr double TAP_MS = 200;
+
+  // Fewer cached entries than this show no games on the start screen, and
+  // so do fewer readable games than MIN_GAMES.
+  static constexpr size_t MIN_CACHED = 4;
+  static constexpr size_t MIN_GAMES = 2;
+
+  // The start screen's tiles: the games of the store's cache (DataManager::
+  // CACHE_KEY) that can be read, at most `most`; none when the cache holds
+  // fewer than MIN_CACHED entries or fewer than MIN_GAMES readable games.
+  static std::vector<std::shared_ptr<StartPageGameItem>> cachedTiles(size_t most);
+  // Makes cachedTiles the start screen's source of tiles (ShellHooks::startPageTiles).
+  static void install();
 
   StartPageGameItem();
   ~StartPageGameItem() override;

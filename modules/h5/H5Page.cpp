@@ -1,5 +1,6 @@
 #include "modules/h5/H5Page.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "modules/h5/LocationCommand.h"
@@ -60,8 +61,8 @@ flash::ClassInfo& H5Page::classInfo() {
 
 H5Page::H5Page(std::string url, int delay, int pageWidth, int pageHeight, bool reloadOnClose, bool nativeLinks)
     : delay(delay),
-      pageWidth(pageWidth),
-      pageHeight(pageHeight),
+      pageWidth(std::min(pageWidth, MAX_PAGE_SIDE)),
+      pageHeight(std::min(pageHeight, MAX_PAGE_SIDE)),
       reloadOnClose(reloadOnClose),
       nativeLinks(nativeLinks),
       _url(std::move(url)) {

@@ -4,15 +4,15 @@
 // The page loads in the background after its delay (0: at once, above 0:
 // that many ms later, below 0: at its first opening), reports "ready" each
 // time the view completes a load, and opens centred at its size (in
-// density-independent pixels) or, when either side is below 1, over the
-// whole design area; a full-screen page hides the game and drops the frame
-// rate to 1 while it is open. While any page is open the AdMob banner is
-// off, where there is a banner: a page never brings the banner (or any ad)
-// into being. The back key steps back in the page's history, or closes the
-// page at its first page; the page hears the key before the shell's exit
-// prompt. Closing detaches the view and either throws it away and loads
-// afresh by the delay rule (reloadOnClose) or takes it back to the first
-// page it showed.
+// density-independent pixels, at most MAX_PAGE_SIDE) or, when either side
+// is below 1, over the whole design area; a full-screen page hides the game
+// and drops the frame rate to 1 while it is open. While any page is open
+// the AdMob banner is off, where there is a banner: a page never brings the
+// banner (or any ad) into being. The back key steps back in the page's
+// history, or closes the page at its first page; the page hears the key
+// before the shell's exit prompt. Closing detaches the view and either
+// throws it away and loads afresh by the delay rule (reloadOnClose) or takes
+// it back to the first page it showed.
 //
 // Navigation the page starts itself is read as a location command
 // (LocationCommand):
@@ -56,6 +56,9 @@ class H5Page : public flash::events::EventDispatcher {
   // The frame rate while a full-screen page is open, and after it closes.
   static constexpr double HIDDEN_FRAME_RATE = 1;
   static constexpr double FRAME_RATE = 30;
+  // The largest side a page opens at: sizes come from downloaded lists and
+  // descriptors, and a larger one is taken as this (far beyond any screen).
+  static constexpr int MAX_PAGE_SIDE = 10000;
 
   H5Page(std::string url, int delay, int pageWidth, int pageHeight, bool reloadOnClose, bool nativeLinks);
   ~H5Page() override;

@@ -7,6 +7,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/events/TimerEvent.h"
+#include "platform/runtime/LogMask.h"
 #include "platform/utils/Scheduler.h"
 #include "platform/utils/Timer.h"
 
@@ -111,7 +112,7 @@ void ANEImp::reportProblem(const std::string& line) noexcept {
     if (report)
       report(line);
     else
-      std::cerr << "mossgate: " << line << std::endl;
+      std::cerr << flash::runtime::maskAddressSecrets("mossgate: " + line) << std::endl;
   } catch (...) {
   }
 }

@@ -109,7 +109,9 @@ void GAnalytics::record(nlohmann::json hit) {
   nlohmann::json line = {{"seq", ++s.seq}, {"time", wallClockMs()}};
   line.update(hit);
   // Texts that are not valid UTF-8 are written with replacement characters, never refused.
-  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // The line as the log takes it (addresses masked, long values cut).
+  const std::string text =
+      flash::storage::cutJsonLine(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   // What is kept is what was written: parse the line back.
   s.hits.push_back(nlohmann::json::parse(text));
   while (s.hits.size() > kMaxKeptHits) s.hits.pop_front();

@@ -10,7 +10,9 @@
 //    "screen":"/Game_Init/gameId=...","params":{"cd1":"x"}}
 // "seq" counts the hits of the run from 1, "time" is the wall clock in ms
 // since 1970, "params" is present only when extra parameters were given
-// (their values as text).
+// (their values as text). Lines are kept as the log writes them: user
+// information of addresses masked, values over 1 KB cut, and the file rolls
+// over at 10 MB (flash::storage::cutJsonLine, appendJsonLine).
 //
 // Failures: create() throws IllegalOperationError when the extension is not
 // supported or already created and ArgumentError for an empty tracking id;

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/runtime/LogMask.h"
+
 namespace flash::runtime {
 
 namespace {
@@ -18,11 +20,13 @@ State& state() {
 }
 }  // namespace
 
-void RuntimeLog::write(Level level, const std::string& text) {
+void RuntimeLog::write(Level level, const std::string& line) {
+  // Addresses in the log never show their user information.
+  std::string text = maskAddressSecrets(line);
   auto& s = state();
   std::lock_guard lock(s.mutex);
   std::cerr << text << std::endl;
-  s.lines.push_back({++s.last, level, text});
+  s.lines.push_back({++s.last, level, std::move(text)});
   if (s.lines.size() > kKept) s.lines.pop_front();
 }
 

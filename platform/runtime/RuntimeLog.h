@@ -23,7 +23,8 @@ class RuntimeLog {
   // The lines kept for readers.
   static constexpr size_t kKept = 200;
 
-  // `text` is one line without its line break.
+  // `text` is one line without its line break; the user information of
+  // addresses in it is masked (maskAddressSecrets).
   static void write(Level level, const std::string& text);
   // The kept lines numbered above `after`, oldest first.
   static std::vector<Line> since(uint64_t after);

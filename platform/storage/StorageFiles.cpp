@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include <random>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/runtime/LogMask.h"
 #include "platform/runtime/RuntimeLog.h"
 
 namespace flash::storage {
@@ -210,24 +214,164 @@ std::optional<std::vector<uint8_t>> readFile(const fs::path& file, uint64_t maxB
   return out;
 }
 
-void appendJsonLine(const fs::path& file, std::string_view record) {
-  if (record.find('\n') != std::string_view::npos)
-    throw std::invalid_argument("a JSON-lines record holds a line break");
-  makeParentFolder(file);
-  // Read access too: the last byte says whether the previous record is complete.
-  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) failWrite(file, errnoText(errno));
+namespace {
+using OrderedJson = nlohmann::ordered_json;
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+// The length of the longest head of `s` at most `bytes` long that does not
+// end inside a UTF-8 sequence.
+size_t utf8Head(std::string_view s, size_t bytes) {
+  if (bytes >= s.size()) return s.size();
+  size_t n = bytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+// `s` cut to at most `max` bytes, its mark included.
+std::string cutText(std::string_view s, size_t max) {
+  const std::string mark = std::string(kEllipsis) + "[cut from " + std::to_string(s.size()) + " bytes]";
+  return std::string(s.substr(0, utf8Head(s, max > mark.size() ? max - mark.size() : 0))) + mark;
+}
+
+std::string dumped(const OrderedJson& j) { return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
+
+// The size of a value's JSON text.
+size_t textSize(const OrderedJson& j) { return dumped(j).size(); }
+
+// The mark of a cut array or object takes at most this much of its text.
+constexpr size_t kMarkRoom = 80;
+// The least room a member of a cut array or object gets.
+constexpr size_t kMinMemberRoom = 64;
+
+// Cuts what is longer than `max` inside `j`, and `j` itself unless it is the
+// record (whose fields are all kept, each cut on its own).
+void cutValue(OrderedJson& j, size_t max, bool isRecord) {
+  if (j.is_string()) {
+    if (textSize(j) <= max) return;
+    const std::string& s = j.get_ref<const std::string&>();
+    // Quotes and escapes make the text longer than the string: keep less
+    // until it fits.
+    size_t keep = max > 2 ? max - 2 : 0;
+    std::string cut = cutText(s, keep);
+    while (keep > 0 && textSize(OrderedJson(cut)) > max) {
+      keep = keep * 3 / 4;
+      cut = cutText(s, keep);
+    }
+    j = std::move(cut);
+    return;
+  }
+  if (!j.is_structured()) return;
+  // The members of a value that may be cut itself get less room, so that
+  // at least its first one fits beside the mark.
+  const size_t memberMax = isRecord ? max : std::max(max > kMarkRoom + 8 ? max - kMarkRoom - 8 : 0, kMinMemberRoom);
+  for (auto& member : j) cutValue(member, memberMax, false);
+  if (isRecord || textSize(j) <= max) return;
+  const size_t all = j.size();
+  const bool isArray = j.is_array();
+  const size_t budget = max > kMarkRoom ? max - kMarkRoom : 0;
+  OrderedJson kept = isArray ? OrderedJson::array() : OrderedJson::object();
+  size_t used = 2, count = 0;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const size_t size = textSize(*it) + 1 + (isArray ? 0 : textSize(OrderedJson(it.key())) + 1);
+    if (used + size > budget) break;
+    used += size;
+    ++count;
+    if (isArray)
+      kept.push_back(std::move(*it));
+    else
+      kept[it.key()] = std::move(*it);
+  }
+  const std::string counts = std::to_string(all - count) + " of " + std::to_string(all);
+  if (isArray)
+    kept.push_back(std::string(kEllipsis) + "[cut: " + counts + " items]");
+  else
+    kept[std::string(kEllipsis)] = "[cut: " + counts + " members]";
+  j = std::move(kept);
+}
+}  // namespace
+
+std::string cutJsonLine(std::string_view record, size_t maxValueBytes) {
+  std::string text = runtime::maskAddressSecrets(record);
+  // No value is longer than the whole record.
+  if (text.size() <= maxValueBytes) return text;
+  OrderedJson doc = OrderedJson::parse(text, nullptr, false);
+  if (doc.is_discarded()) return cutText(text, maxValueBytes);
+  cutValue(doc, maxValueBytes, true);
+  return dumped(doc);
+}
+
+namespace {
+// Opens the log at `file` for appending, locked: never through a symbolic
+// link, and only a plain file. -1 with `err` and `why` set on failure.
+int openLog(const fs::path& file, int& err, std::string& why) {
+  // O_NONBLOCK: a FIFO in the log's place does not hold the open up.
+  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    err = errno;
+    why = err == ELOOP ? "it is a symbolic link, which a log does not follow" : errnoText(err);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    err = EINVAL;
+    why = "it is not a plain file";
+    return -1;
+  }
   // Writers take turns between looking at the end and writing: another's
   // record, half copied, must not look like a cut one.
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  std::string line;
-  line.reserve(record.size() + 2);
+  return fd;
+}
+
+// The open file is still the one at `file` (not rolled over meanwhile).
+bool stillThere(int fd, const fs::path& file) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(file.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+}  // namespace
+
+void appendJsonLine(const fs::path& file, std::string_view record, const JsonLogLimits& limits) {
+  if (record.find('\n') != std::string_view::npos)
+    throw std::invalid_argument("a JSON-lines record holds a line break");
+  const std::string cut = cutJsonLine(record, limits.maxValueBytes);
+  makeParentFolder(file);
+  int fd = -1;
   struct stat st {};
+  for (int attempt = 0;; ++attempt) {
+    int err = 0;
+    std::string why;
+    fd = openLog(file, err, why);
+    if (fd < 0) failWrite(file, why);
+    if (!stillThere(fd, file)) {
+      // Another writer rolled the log over while this one waited: the new file.
+      ::close(fd);
+      if (attempt < 8) continue;
+      failWrite(file, "it keeps being replaced");
+    }
+    if (::fstat(fd, &st) != 0) st.st_size = 0;
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) + cut.size() + 2 > limits.maxFileBytes && attempt < 8) {
+      // Rolled over: the full file becomes the older one.
+      fs::path older = file;
+      older += ".1";
+      if (::rename(file.c_str(), older.c_str()) != 0) {
+        const int renameErr = errno;
+        ::close(fd);
+        failWrite(file, "it cannot be rolled over (" + errnoText(renameErr) + ")");
+      }
+      ::close(fd);
+      continue;
+    }
+    break;
+  }
+  std::string line;
+  line.reserve(cut.size() + 2);
   char last = '\n';
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-    line += '\n';
-  line.append(record);
+  if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') line += '\n';
+  line.append(cut);
   line += '\n';
   // One write: O_APPEND puts it at the end as a whole. Only a full disk or a
   // signal makes it short; the rest then follows.
@@ -235,7 +379,7 @@ void appendJsonLine(const fs::path& file, std::string_view record) {
   while (done < line.size()) {
     ssize_t n = ::write(fd, line.data() + done, line.size() - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       int err = errno;
       ::close(fd);
       failWrite(file, errnoText(err));

@@ -65,12 +65,34 @@ bool writeFileExclusive(const std::filesystem::path& file, const std::vector<uin
 // The whole file, or nothing when it cannot be read. Files over `maxBytes` are not read.
 std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& file, uint64_t maxBytes = 256u << 20);
 
-// Appends one record to a JSON-lines log: `record` (no line break in it) and
-// '\n' in a single write to the end of the file (O_APPEND, under an advisory
-// lock on the file), so records of concurrent writers never mix. When the
-// file does not end in '\n' (its last record was cut short by a kill), the
-// record starts on a new line. Throws WriteError.
-void appendJsonLine(const std::filesystem::path& file, std::string_view record);
+// The bounds of a JSON-lines log.
+struct JsonLogLimits {
+  // Longer values are cut (cutJsonLine).
+  size_t maxValueBytes = 1024;
+  // A record that would take the file past this size first moves the file
+  // to "FILE.1" (replacing the older one there) and starts a new one.
+  uint64_t maxFileBytes = 10u << 20;
+};
+
+// `record` as a log keeps it: the user information of addresses masked
+// (runtime::maskAddressSecrets), and, when it is JSON, every value below it
+// whose text is longer than `maxValueBytes` cut to at most that: a string
+// keeps its head and ends in "…[cut from N bytes]"; an array or an object
+// keeps its first members and ends in a member saying how many were left
+// out ("…[cut: N of M items]", key "…" holding "[cut: N of M members]").
+// Text that is no JSON and is longer is cut the same way as a string. A line
+// already cut comes back unchanged.
+std::string cutJsonLine(std::string_view record, size_t maxValueBytes = JsonLogLimits{}.maxValueBytes);
+
+// Appends one record to a JSON-lines log: cutJsonLine(`record`) (no line
+// break in it) and '\n' in a single write to the end of the file (O_APPEND,
+// under an advisory lock on the file), so records of concurrent writers never
+// mix. When the file does not end in '\n' (its last record was cut short by a
+// kill), the record starts on a new line. The file rolls over at
+// `limits.maxFileBytes`. A symbolic link or anything else that is not a
+// plain file in the log's place is never written through (reported once).
+// Throws WriteError.
+void appendJsonLine(const std::filesystem::path& file, std::string_view record, const JsonLogLimits& limits = {});
 
 // The name writeFileAtomic gives its temporary file for `file`: "FILE.tmp.PID.RANDOM".
 std::filesystem::path temporaryFileFor(const std::filesystem::path& file);

@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 
 namespace flash::text {
 
 namespace {
+
+// A length in stage units as Pango's int units, held to what Pango can add
+// up without overflowing (about a million units either way; NaN is 0).
+int pangoUnits(double length) {
+  constexpr double kMax = double(1 << 30);
+  const double units = length * PANGO_SCALE;
+  if (!(units == units)) return 0;
+  return static_cast<int>(std::clamp(units, -kMax, kMax));
+}
 
 std::string lowerAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -78,7 +88,7 @@ void addRunAttributes(PangoAttrList* attrs, const CharFormat& f, guint begin, gu
   add(pango_attr_foreground_new(channel(f.color, 16), channel(f.color, 8), channel(f.color, 0)));
   if (f.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (f.letterSpacing != 0)
-    add(pango_attr_letter_spacing_new(static_cast<int>(f.letterSpacing * PANGO_SCALE)));
+    add(pango_attr_letter_spacing_new(pangoUnits(f.letterSpacing)));
 }
 
 }  // namespace
@@ -210,7 +220,7 @@ TextLayout::TextLayout(const std::u32string& text, const std::vector<FormatRef>&
     pango_attr_list_unref(attrs);
     pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     if (wrapWidth > 0) {
-      pango_layout_set_width(layout, std::max(1, static_cast<int>(wrapWidth * PANGO_SCALE)));
+      pango_layout_set_width(layout, std::max(1, pangoUnits(wrapWidth)));
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
       pango_layout_set_justify(layout, pf->align == TextFormatAlign::JUSTIFY);
     }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "modules/appstore/DataManager.h"
-#include "modules/appstore/StartPageGameItem.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapFilter.h"
 #include "platform/display/Shape.h"
@@ -31,15 +29,8 @@ using flash::events::Event;
 using flash::events::Listener;
 using flash::events::MouseEvent;
 using flash::tween::TweenLite;
-using modules::appstore::DataManager;
-using modules::appstore::GameItemPtr;
-using modules::appstore::StartPageGameItem;
 
 namespace {
-// Fewer cached entries than this show no games.
-constexpr size_t kMinCached = 4;
-// Fewer readable games than this show no games.
-constexpr size_t kMinGames = 2;
 // Each step of the ring's arc, as a share of the circle.
 constexpr double kArcStep = 0.002;
 // The play button's drawing is this many times as wide as it is high.
@@ -240,26 +231,23 @@ void PortwrightDefaultInitializer::setProgress(double value) {
 }
 
 void PortwrightDefaultInitializer::loadGameList() {
-  const Value data = GameIO::load(DataManager::CACHE_KEY, false);
-  if (!data.isArray() || data.length() < kMinCached) return;
-  std::vector<GameItemPtr> games;
-  for (size_t i = 0; i < data.length(); ++i)
-    if (GameItemPtr game = DataManager::parseGameItem(data.at(i))) games.push_back(std::move(game));
-  if (games.size() >= kMinGames) buildGameList(games);
+  if (!ShellHooks::startPageTiles) return;
+  const bool landscape = GameConfig::instance().aspectRatio == "landscape";
+  auto tiles = ShellHooks::startPageTiles(landscape ? 5 : 6);
+  if (!tiles.empty()) buildGameList(tiles);
 }
 
-void PortwrightDefaultInitializer::buildGameList(const std::vector<GameItemPtr>& games) {
+void PortwrightDefaultInitializer::buildGameList(const std::vector<std::shared_ptr<SpriteBase>>& tiles) {
   const bool landscape = GameConfig::instance().aspectRatio == "landscape";
   const double density = GameInfo::densityScale;
   const int tileSize = static_cast<int>(GameInfo::screenWidth() * (landscape ? 0.6 / 5 : 0.7 / 3));
-  const size_t count = std::min(games.size(), size_t{landscape ? 5u : 6u});
+  const size_t count = std::min(tiles.size(), size_t{landscape ? 5u : 6u});
 
   // Tiles in one row (landscape) or rows of three; layout() places them.
   gameList = std::make_shared<Sprite>();
   gameList->setName("gameList");
   for (size_t i = 0; i < count; ++i) {
-    auto tile = std::make_shared<StartPageGameItem>();
-    tile->setData(games[i]);
+    const auto& tile = tiles[i];
     tile->setScreenWidth(tileSize);
     tile->setScreenHeight(tileSize);
     gameList->addChild(tile);

@@ -25,6 +25,8 @@ struct State {
   double fieldHeight = std::numeric_limits<double>::quiet_NaN();
   // Where a press on the panel is let go, which may be off it.
   std::weak_ptr<flash::display::Stage> pressStage;
+  // The stage the panel keeps on top of.
+  std::weak_ptr<flash::display::Stage> topOf;
 };
 State& state() {
   static State s;
@@ -108,9 +110,25 @@ void TextDebug::attachTo(const std::shared_ptr<flash::display::Stage>& stage, do
   }
   createField();
   stage->addChild(s.field);
+  // Whatever comes onto the stage later goes under the panel.
+  if (auto old = s.topOf.lock()) old->removeEventListener(Event::ADDED, Listener(&TextDebug::onStageChildAdded));
+  stage->addEventListener(Event::ADDED, Listener(&TextDebug::onStageChildAdded));
+  s.topOf = stage;
   s.field->setWidth(width);
   s.field->setHeight(height);
   fitText(*s.field);
+}
+
+void TextDebug::onStageChildAdded(Event& event) {
+  auto& s = state();
+  auto stage = s.topOf.lock();
+  auto* added = dynamic_cast<flash::display::DisplayObject*>(event.target());
+  // Only the stage's own children; the panel itself, or a panel taken off
+  // the stage, stays where it is.
+  if (!stage || !s.field || !added || added == s.field.get() || added->parentRaw() != stage.get() ||
+      s.field->parentRaw() != stage.get())
+    return;
+  stage->setChildIndex(s.field, stage->numChildren() - 1);
 }
 
 void TextDebug::onLibraryComplete(Event&) {
@@ -188,6 +206,7 @@ void TextDebug::onDoubleClick(Event&) { toggleSize(); }
 
 void TextDebug::reset() {
   auto& s = state();
+  if (auto old = s.topOf.lock()) old->removeEventListener(Event::ADDED, Listener(&TextDebug::onStageChildAdded));
   if (auto old = s.pressStage.lock()) old->removeEventListener(MouseEvent::MOUSE_UP, Listener(&TextDebug::onMouseButton));
   if (s.field && s.field->parent()) s.field->parent()->removeChild(s.field);
   s = State{};

@@ -1,9 +1,10 @@
 #pragma once
 // An on-screen log for development: a bordered text field on top of the
-// stage, named "plumwick_debug", into which code writes plain lines or
-// coloured log lines. It scrolls to the end with every line unless the
-// pointer is held on it, and a double tap toggles it between its small size
-// and the whole stage. Its font comes from the shell's symbol library (the
+// stage (above what is added to the stage later, too), named
+// "plumwick_debug", into which code writes plain lines or coloured log
+// lines, wrapped at its width. It scrolls to the end with every line unless
+// the pointer is held on it, and a double tap toggles it between its small
+// size and the whole stage. Its font comes from the shell's symbol library (the
 // text field of the same name there) once the library is in, made larger
 // where the device's screen would show it too small to read.
 //
@@ -37,7 +38,9 @@ class TextDebug {
 
   // Remembers the size; takes the text field of the panel's name among the
   // stage's own children, or makes the panel; puts it on top of the stage at
-  // that size.
+  // that size. It stays on top: a child added to the stage later goes
+  // under it (views outside the display list, such as web views and native
+  // dialogs, still show above it).
   static void attachTo(const std::shared_ptr<flash::display::Stage>& stage, double width, double height);
   // Appends the arguments joined with commas and a line break; makes the
   // panel (off the stage) when there is none.
@@ -62,6 +65,7 @@ class TextDebug {
   static void onMouseButton(flash::events::Event& event);
   static void onDoubleClick(flash::events::Event& event);
   static void onLibraryComplete(flash::events::Event& event);
+  static void onStageChildAdded(flash::events::Event& event);
 };
 
 }  // namespace vorn::debug

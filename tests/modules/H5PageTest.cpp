@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "modules/h5/H5Page.h"
 #include "monetisation/ane/AdmobBannerAdManager_zar.h"
+#include "platform/backend/Renderer.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
 #include "platform/webview/LocationChangeEvent.h"
@@ -128,6 +132,35 @@ TEST_F(H5PageTest, CentredOrFullScreen) {
   player().runFrames(1);
   EXPECT_EQ(stage()->frameRate(), 30);
   EXPECT_TRUE(root->visible());
+}
+
+TEST_F(H5PageTest, SidesFromOutsideAreHeldToWhatCanBeDrawn) {
+  // A downloaded size far past any screen opens at the largest side, centred;
+  // the view and the picture of the stage are drawn from it.
+  const double d = quillhaven::core::GameInfo::densityScale;
+  struct Case {
+    int w, h;
+    double expectedW, expectedH;
+  } cases[] = {
+      {3000000, 200, H5Page::MAX_PAGE_SIDE, 200},
+      {300, std::numeric_limits<int>::max(), 300, H5Page::MAX_PAGE_SIDE},
+      {H5Page::MAX_PAGE_SIDE, H5Page::MAX_PAGE_SIDE, H5Page::MAX_PAGE_SIDE, H5Page::MAX_PAGE_SIDE},
+  };
+  for (const auto& c : cases) {
+    auto page = make(0, c.w, c.h);
+    ASSERT_TRUE(loaded(page));
+    page->open();
+    player().runFrames(1);
+    const auto port = page->view()->viewPort();
+    EXPECT_NEAR(port.width, c.expectedW * d / quillhaven::core::GameInfo::scaleX, 1e-6) << c.w;
+    EXPECT_NEAR(port.height, c.expectedH * d / quillhaven::core::GameInfo::scaleY, 1e-6) << c.h;
+    EXPECT_NEAR(port.x + port.width / 2, 350, 1) << c.w;
+    EXPECT_NEAR(port.y + port.height / 2, 240, 1) << c.h;
+    cairo_surface_t* image = flash::backend::Renderer::instance().renderStageImage(*stage());
+    ASSERT_NE(image, nullptr);
+    cairo_surface_destroy(image);
+    page->close();
+  }
 }
 
 TEST_F(H5PageTest, CommandsOfThePage) {

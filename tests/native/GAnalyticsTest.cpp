@@ -106,6 +106,26 @@ TEST_F(GAnalyticsTest, EachScreenViewIsOneLineInTheLogAndKeptInMemory) {
   EXPECT_EQ(GAnalytics::logFile(), dir / "analytics.jsonl");
 }
 
+TEST_F(GAnalyticsTest, AHugeHitIsKeptCutAndWithoutPasswordsInTheLogAndInMemory) {
+  // The house ad's descriptor goes into its event whole: megabytes for a
+  // large one, and the remote address may carry a password.
+  const std::string descriptor = "{\"w\":320,\"h\":480,\"pad\":\"" + std::string(3800000, 'p') + "\"}";
+  auto ga = GAnalytics::create("UA-1");
+  ga->getTracker("UA-1")->trackScreenView("/ReviveAd_AdInit/url=http://ann:secret@127.0.0.1/ad&data=" + descriptor,
+                                          Value::object({{"url", "https://token@127.0.0.1/config.json"}}));
+  const auto kept = GAnalytics::hits();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(logLines(), kept) << "the memory keeps what the log has";
+  EXPECT_LE(fs::file_size(dir / "analytics.jsonl"), 2048u);
+  const std::string screen = kept[0]["screen"];
+  EXPECT_EQ(screen.rfind("/ReviveAd_AdInit/url=http://***@127.0.0.1/ad&data={\"w\":320,\"h\":480,\"pad\":\"ppp", 0), 0u)
+      << screen.substr(0, 80);
+  EXPECT_NE(screen.find("[cut from "), std::string::npos);
+  EXPECT_EQ(kept[0]["params"]["url"], "https://***@127.0.0.1/config.json");
+  EXPECT_EQ(kept[0]["tracker"], "UA-1");
+  EXPECT_EQ(kept[0]["seq"], 1);
+}
+
 TEST_F(GAnalyticsTest, AnUnwritableLogKeepsHitsInMemoryWithoutFailing) {
   // The data folder's place is taken by a plain file: nothing can be created under it.
   fs::create_directories(dir.parent_path());

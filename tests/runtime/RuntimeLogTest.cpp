@@ -1,4 +1,5 @@
 #include "platform/runtime/RuntimeLog.h"
+#include "platform/runtime/LogMask.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,49 @@ TEST(RuntimeLog, WritesToStderrAndKeepsTheLatestLinesNumbered) {
   ASSERT_EQ(kept.size(), RuntimeLog::kKept);
   EXPECT_EQ(kept.back().number, RuntimeLog::last());
   for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i].number, kept[i - 1].number + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogMask, TheUserInformationOfEveryAddressIsMaskedAndNothingElse) {
+  struct Case {
+    const char* text;
+    const char* logged;
+  } cases[] = {
+      {"http://user:password@host/config.json", "http://***@host/config.json"},
+      {"https://token@127.0.0.1:8080", "https://***@127.0.0.1:8080"},
+      {"link opened: ftp://a:b@h?q=1#f", "link opened: ftp://***@h?q=1#f"},
+      // A password may hold an unencoded '@': the host follows the last one.
+      {"http://ann:p@ss@host/x", "http://***@host/x"},
+      {"http://u:p@h/a then https://v:q@i/b", "http://***@h/a then https://***@i/b"},
+      // Inside a JSON line and an analytics label.
+      {"{\"args\":[\"http://u:p@h/a\",\"x@y\"]}", "{\"args\":[\"http://***@h/a\",\"x@y\"]}"},
+      {"/Game_Config/gameId=g&publisher=p&url=http://u:p@h", "/Game_Config/gameId=g&publisher=p&url=http://***@h"},
+      {"custom+scheme.v2://k@h", "custom+scheme.v2://***@h"},
+      // No user information: unchanged.
+      {"http://host/path?mail=a@b.c", "http://host/path?mail=a@b.c"},
+      {"http://host/a@b", "http://host/a@b"},
+      {"mailto:ann@example.com", "mailto:ann@example.com"},
+      {"ann@example.com said ://", "ann@example.com said ://"},
+      {"://u@h", "://u@h"},
+      {"", ""},
+      // Masking again changes nothing.
+      {"http://***@host/", "http://***@host/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(flash::runtime::maskAddressSecrets(c.text), c.logged) << c.text;
+}
+
+TEST(LogMask, TheRuntimeLogNeverShowsAPassword) {
+  const uint64_t before = RuntimeLog::last();
+  testing::internal::CaptureStderr();
+  RuntimeLog::write(RuntimeLog::Level::Info, "mossgate: link recorded: http://user:secret@host/page");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "mossgate: link recorded: http://***@host/page\n");
+  auto lines = RuntimeLog::since(before);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "mossgate: link recorded: http://***@host/page");
 }
 
 }  // namespace

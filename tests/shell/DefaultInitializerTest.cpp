@@ -35,6 +35,7 @@ using quillhaven::core::ShellHooks;
 using quillhaven::core::initializer::installDefaultInitializer;
 using quillhaven::core::initializer::PortwrightDefaultInitializer;
 using quillhaven::modules::appstore::DataManager;
+using quillhaven::modules::appstore::StartPageGameItem;
 
 namespace {
 
@@ -48,8 +49,11 @@ Value cachedGames(int valid, int nulls = 0) {
 
 class DefaultInitializerTest : public mossgate::testing::StoreFixture {
  protected:
-  std::shared_ptr<PortwrightDefaultInitializer> show(const Value& cache) {
+  std::shared_ptr<PortwrightDefaultInitializer> show(const Value& cache, bool withStore = true) {
     GameIO::save(DataManager::CACHE_KEY, cache, false);
+    // The store makes the tiles; without it the screen shows none.
+    ShellHooks::startPageTiles = nullptr;
+    if (withStore) StartPageGameItem::install();
     auto screen = PortwrightDefaultInitializer::create();
     GameSystemManager::instance()->addChild(screen);
     // The listener holds the screen weakly: a strong hold would keep both alive for ever.
@@ -103,6 +107,7 @@ TEST_F(DefaultInitializerTest, PromotedGamesNeedFourCachedEntriesAndTwoReadableO
     const char* name;
     Value cache;
     int tiles;
+    bool withStore = true;
   };
   const Case cases[] = {
       {"three games", cachedGames(3), 0},
@@ -113,10 +118,11 @@ TEST_F(DefaultInitializerTest, PromotedGamesNeedFourCachedEntriesAndTwoReadableO
       {"not a list", Value("[1,2,3,4]"), 0},
       {"nothing cached", Value::null(), 0},
       {"six games, landscape", cachedGames(6), 5},
+      {"six games and no store", cachedGames(6), 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto screen = show(c.cache);
+    auto screen = show(c.cache, c.withStore);
     EXPECT_EQ(tiles(*screen), c.tiles);
     EXPECT_EQ(screen->playButtonView() != nullptr, c.tiles > 0);
     GameSystemManager::instance()->removeChild(screen);

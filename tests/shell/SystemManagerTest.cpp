@@ -8,6 +8,7 @@
 #include "platform/runtime/Player.h"
 #include "platform/system/Capabilities.h"
 #include "platform/system/NativeApplication.h"
+#include "platform/text/TextField.h"
 #include "platform/ui/Keyboard.h"
 #include "shell/GameConfig.h"
 #include "shell/GameInfo.h"
@@ -15,6 +16,7 @@
 #include "shell/ShellWiring.h"
 #include "shell/TimerUtil.h"
 #include "shell/ui/NotificationLabel.h"
+#include "shell/vorn/TextDebug.h"
 
 using flash::desktop::NativeApplication;
 using flash::display::MovieClip;
@@ -51,6 +53,7 @@ class SystemManager : public ::testing::Test {
     };
   }
   void TearDown() override {
+    vorn::debug::TextDebug::reset();
     GameSystemManager::reset();
     NotificationLabel::reset();
     ShellHooks::reset();
@@ -202,6 +205,32 @@ TEST_F(SystemManager, ContainerStaysOnTopAndUnderTheToast) {
   EXPECT_TRUE(toast->visible());
   EXPECT_EQ(GameInfo::stage->getChildIndex(toast), GameInfo::stage->numChildren() - 1);
   EXPECT_FALSE(root->visible());
+}
+
+TEST_F(SystemManager, TheDebugPanelStaysAboveTheContainerAndTheToast) {
+  auto stage = GameInfo::stage;
+  vorn::debug::TextDebug::attachTo(stage, 300, 100);
+  auto& sys = start();
+  auto panel = vorn::debug::TextDebug::debugField();
+  stage->addChild(std::make_shared<Sprite>());
+  back();  // the exit toast
+  Player::instance().runFrames(1);
+  auto toast = stage->getChildByName(NotificationLabel::STAGE_NAME);
+  ASSERT_TRUE(toast);
+  const int top = stage->numChildren() - 1;
+  EXPECT_EQ(stage->getChildIndex(panel), top);
+  EXPECT_EQ(stage->getChildIndex(toast), top - 1);
+  EXPECT_EQ(stage->getChildIndex(sys.uiContainer), top - 2);
+  // Settled: later frames move nothing.
+  std::vector<flash::display::DisplayObjectPtr> order;
+  for (int i = 0; i <= top; ++i) order.push_back(stage->getChildAt(i));
+  Player::instance().runFrames(3);
+  for (int i = 0; i <= top; ++i) EXPECT_EQ(stage->getChildAt(i), order[static_cast<size_t>(i)]) << i;
+  // Without the panel the container is on top again.
+  vorn::debug::TextDebug::reset();
+  Player::instance().runFrames(1);
+  EXPECT_EQ(stage->getChildIndex(toast), stage->numChildren() - 1);
+  EXPECT_EQ(stage->getChildIndex(sys.uiContainer), stage->numChildren() - 2);
 }
 
 TEST_F(SystemManager, HidingTheGameIsNotCounted) {

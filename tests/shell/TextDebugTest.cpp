@@ -104,6 +104,42 @@ TEST_F(DebugPanel, AttachToTakesTheStagesFieldOfItsNameOrMakesThePanelOnTop) {
   EXPECT_TRUE(std::dynamic_pointer_cast<flash::filters::GlowFilter>(filters[1]));
 }
 
+TEST_F(DebugPanel, StaysAboveWhatTheStageGetsLater) {
+  TextDebug::attachTo(stage(), 420, 160);
+  auto top = [] { return stage()->getChildAt(stage()->numChildren() - 1); };
+  // Added on top, or at an index, the newcomer goes under the panel.
+  auto store = std::make_shared<MovieClip>();
+  stage()->addChild(store);
+  EXPECT_EQ(top(), TextDebug::debugField());
+  EXPECT_EQ(stage()->getChildAt(stage()->numChildren() - 2), store);
+  auto button = std::make_shared<MovieClip>();
+  stage()->addChildAt(button, stage()->numChildren());
+  EXPECT_EQ(top(), TextDebug::debugField());
+  // Deeper children do not move it, nor does it move inside them.
+  const int index = stage()->getChildIndex(TextDebug::debugField());
+  store->addChild(std::make_shared<MovieClip>());
+  EXPECT_EQ(stage()->getChildIndex(TextDebug::debugField()), index);
+  // A panel taken off the stage is not brought back.
+  stage()->removeChild(TextDebug::debugField());
+  stage()->addChild(std::make_shared<MovieClip>());
+  EXPECT_FALSE(panel().stage());
+}
+
+TEST_F(DebugPanel, LongLinesWrapAtThePanelsWidth) {
+  TextDebug::attachTo(stage(), 300, 160);
+  const std::string words = "mossgate: cannot write /home/player/.local/share/mossgate/documents/a-rather-long-name.bin: "
+                            "No space left on device";
+  const std::string token(120, 'x');
+  TextDebug::log(words, 2);
+  TextDebug::log(token, 0);
+  auto& f = panel();
+  EXPECT_GT(f.numLines(), 3) << "each long line takes several lines of the panel";
+  EXPECT_LE(f.textWidth(), f.width() - 4 + 0.01);
+  std::string joined;
+  for (int i = 0; i < f.numLines(); ++i) joined += f.getLineText(i);
+  EXPECT_EQ(joined, words + "\r" + token + "\r");
+}
+
 TEST_F(DebugPanel, TakesItsFontFromTheShellLibrary) {
   loadLibrary();
   TextDebug::attachTo(stage(), 420, 160);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,7 +198,8 @@ TEST(JsonLines, RecordsOfConcurrentWritersNeverMix) {
         appendJsonLine(
             log,
             nlohmann::json{{"w", w}, {"r", r}, {"pad", std::string(3000 + 977 * r % 5000, static_cast<char>('a' + w))}}
-                .dump());
+                .dump(),
+            JsonLogLimits{.maxValueBytes = 1u << 20});
       _exit(0);
     }
     children.push_back(child);
@@ -214,6 +217,148 @@ TEST(JsonLines, RecordsOfConcurrentWritersNeverMix) {
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(writers * records));
   fs::remove_all(dir);
+}
+
+// Every value below the record's own fields: its JSON text is at most `max`.
+void expectValuesWithin(const nlohmann::ordered_json& j, size_t max, bool isRecord, const std::string& what) {
+  if (!isRecord) {
+    EXPECT_LE(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).size(), max) << what;
+  }
+  if (j.is_structured())
+    for (const auto& member : j) expectValuesWithin(member, max, false, what);
+}
+
+TEST(JsonLines, LongValuesAreCutAndMarkedWithinTheLimit) {
+  constexpr size_t kMax = 256;
+  std::string accents;
+  for (int i = 0; i < 600; ++i) accents += "\xC3\xA9";
+  nlohmann::ordered_json many = nlohmann::ordered_json::array();
+  for (int i = 0; i < 1000; ++i) many.push_back(i);
+  nlohmann::ordered_json members = nlohmann::ordered_json::object();
+  for (int i = 0; i < 300; ++i) members["k" + std::to_string(i)] = i;
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string expected;  // a part of the line as logged
+  } cases[] = {
+      {"a short record", R"({"b":1,"a":"x"})", R"({"b":1,"a":"x"})"},
+      {"a long text", nlohmann::ordered_json{{"z", std::string(1000, 'x')}, {"a", 1}}.dump(),
+       "\xE2\x80\xA6[cut from 1000 bytes]\",\"a\":1}"},
+      {"a text of two-byte characters", nlohmann::ordered_json{{"t", accents}}.dump(),
+       "\xC3\xA9\xE2\x80\xA6[cut from 1200 bytes]"},
+      {"a text of escapes", nlohmann::ordered_json{{"q", std::string(1000, '"')}}.dump(),
+       "\\\"\xE2\x80\xA6[cut from 1000 bytes]"},
+      {"a long array", nlohmann::ordered_json{{"args", nlohmann::ordered_json::array({many})}}.dump(),
+       " of 1000 items]\"]]}"},
+      {"a large object", nlohmann::ordered_json{{"d", members}}.dump(), " of 300 members]\"}}"},
+      {"a record of text", std::string(1000, 't'), "t\xE2\x80\xA6[cut from 1000 bytes]"},
+  };
+  for (const auto& c : cases) {
+    const std::string logged = cutJsonLine(c.record, kMax);
+    EXPECT_NE(logged.find(c.expected), std::string::npos) << c.what << ": " << logged;
+    EXPECT_EQ(cutJsonLine(logged, kMax), logged) << c.what << ": cut twice";
+    if (c.record.front() != '{') {
+      EXPECT_LE(logged.size(), kMax) << c.what;
+      continue;
+    }
+    // Valid JSON and valid UTF-8 (the parser refuses broken sequences).
+    auto doc = nlohmann::ordered_json::parse(logged, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << c.what << ": " << logged;
+    expectValuesWithin(doc, kMax, true, c.what);
+  }
+  // What is kept of a cut array or object is its head, in order.
+  auto array = nlohmann::ordered_json::parse(cutJsonLine(nlohmann::ordered_json{{"a", many}}.dump(), kMax))["a"];
+  ASSERT_GT(array.size(), 2u);
+  for (size_t i = 0; i + 1 < array.size(); ++i) EXPECT_EQ(array[i], i);
+  EXPECT_EQ(array.back(), "\xE2\x80\xA6[cut: " + std::to_string(1000 - (array.size() - 1)) + " of 1000 items]");
+}
+
+TEST(JsonLines, TheLogKeepsNoPasswordAndCutsValuesAt1KB) {
+  auto dir = makeFreshDir("jsonl-cut");
+  const fs::path log = dir / "extensions.jsonl";
+  appendJsonLine(log, nlohmann::json{{"url", "http://user:pw@127.0.0.1/ad.json"}, {"descriptor", std::string(100000, 'd')}}
+                          .dump());
+  const auto written = lines(text(log));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].find("pw@"), std::string::npos) << written[0];
+  auto record = nlohmann::json::parse(written[0]);
+  EXPECT_EQ(record["url"], "http://***@127.0.0.1/ad.json");
+  const std::string descriptor = record["descriptor"];
+  EXPECT_LE(descriptor.size() + 2, 1024u);
+  EXPECT_GT(descriptor.size(), 900u);
+  const std::string mark = "\xE2\x80\xA6[cut from 100000 bytes]";
+  ASSERT_GT(descriptor.size(), mark.size());
+  EXPECT_EQ(descriptor.substr(descriptor.size() - mark.size()), mark);
+  EXPECT_EQ(descriptor.find_first_not_of('d'), descriptor.size() - mark.size());
+  fs::remove_all(dir);
+}
+
+TEST(JsonLines, TheLogRollsOverKeepingOneOlderFile) {
+  auto dir = makeFreshDir("jsonl-roll");
+  const fs::path log = dir / "a.jsonl", older = dir / "a.jsonl.1";
+  const JsonLogLimits limits{.maxValueBytes = 1024, .maxFileBytes = 300};
+  auto numbers = [](const fs::path& file) {
+    std::vector<int> out;
+    for (const auto& line : lines(text(file))) out.push_back(nlohmann::json::parse(line)["n"].get<int>());
+    return out;
+  };
+  for (int n = 0; n < 20; ++n) {
+    appendJsonLine(log, nlohmann::json{{"n", n}, {"pad", std::string(60, 'p')}}.dump(), limits);
+    EXPECT_LE(fs::file_size(log), limits.maxFileBytes) << n;
+  }
+  ASSERT_TRUE(fs::exists(older));
+  EXPECT_FALSE(fs::exists(dir / "a.jsonl.2"));
+  // The older file and the log hold the latest records, in order, none lost between them.
+  std::vector<int> kept = numbers(older), current = numbers(log);
+  EXPECT_FALSE(current.empty());
+  kept.insert(kept.end(), current.begin(), current.end());
+  ASSERT_GE(kept.size(), 4u);
+  EXPECT_EQ(kept.back(), 19);
+  for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[i - 1] + 1) << ::testing::PrintToString(kept);
+
+  // The default bound: 10 MB.
+  fs::remove(older);
+  writeText(log, "");
+  fs::resize_file(log, (10u << 20) - 100);
+  appendJsonLine(log, "{\"n\":1}");
+  EXPECT_FALSE(fs::exists(older)) << "rolled over below 10 MB";
+  appendJsonLine(log, std::string("{\"pad\":\"") + std::string(100, 'p') + "\"}");
+  ASSERT_TRUE(fs::exists(older));
+  EXPECT_GT(fs::file_size(older), (10u << 20) - 100);
+  EXPECT_EQ(lines(text(log)).size(), 1u);
+  fs::remove_all(dir);
+}
+
+TEST(JsonLines, NothingButAPlainFileInTheLogsPlaceIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& log, const fs::path& outside)> make;
+    const char* reason;
+  } cases[] = {
+      {"a symbolic link to a file outside", [](const fs::path& log, const fs::path& outside) {
+         fs::create_symlink(outside, log);
+       }, "it is a symbolic link, which a log does not follow"},
+      {"a dangling symbolic link", [](const fs::path& log, const fs::path& outside) {
+         fs::create_symlink(outside.parent_path() / "none", log);
+       }, "it is a symbolic link, which a log does not follow"},
+      {"a pipe", [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+       "it is not a plain file"},
+  };
+  for (const auto& c : cases) {
+    auto dir = makeFreshDir("jsonl-link");
+    const fs::path outside = dir / "outside.txt", log = dir / "data" / "a.jsonl";
+    writeText(outside, "keep");
+    fs::create_directories(log.parent_path());
+    c.make(log, outside);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(appendJsonLine(log, "{\"n\":1}"), WriteError) << c.what;
+    const auto reported = lines(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(reported, std::vector<std::string>{"mossgate: cannot write " + log.string() + ": " + c.reason})
+        << c.what;
+    EXPECT_EQ(text(outside), "keep") << c.what;
+    EXPECT_FALSE(fs::exists(dir / "none")) << c.what;
+    fs::remove_all(dir);
+  }
 }
 
 // Runs the program headless for a few frames on `dataDir`: its exit status and stderr lines.

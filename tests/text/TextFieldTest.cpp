@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +138,39 @@ TEST(TextFieldBox, WordWrapBreaksInsideTheWidthAndAutoSizeOnlyGrowsTheHeight) {
   tf->setWordWrap(false);
   EXPECT_EQ(tf->numLines(), 1);
   EXPECT_GT(tf->width(), 300);
+}
+
+TEST(TextFieldBox, SizesBeyondWhatCanBeDrawnLayOutLikeVeryLargeOnes) {
+  // Widths whose Pango units pass the int range (a page of 3 000 000 units
+  // from a downloaded descriptor), and letter spacing as far out.
+  const std::string text = "a few words on one line";
+  struct Case {
+    double width, letterSpacing;
+  } cases[] = {{3e6, 0}, {1e12, 0}, {std::numeric_limits<double>::max(), 0}, {500, 3e6}, {500, -3e6}, {500, 1e300}};
+  for (const auto& c : cases) {
+    auto tf = field(text);
+    tf->setWordWrap(true);
+    auto format = std::make_shared<TextFormat>();
+    format->setLetterSpacing(c.letterSpacing);
+    tf->setTextFormat(format);
+    tf->setWidth(c.width);
+    // A wide box holds the words on one line; every character is laid out once.
+    if (c.letterSpacing == 0) {
+      EXPECT_EQ(tf->numLines(), 1) << c.width;
+    }
+    std::string joined;
+    for (int i = 0; i < tf->numLines(); ++i) joined += tf->getLineText(i);
+    EXPECT_EQ(joined, text) << c.width << " " << c.letterSpacing;
+    EXPECT_TRUE(std::isfinite(tf->textWidth())) << c.width << " " << c.letterSpacing;
+  }
+  // Laid out directly, at the very widths.
+  const std::u32string u = utf8ToU32(text);
+  CharFormat base;
+  std::vector<FormatRef> formats(u.size(), std::make_shared<const CharFormat>(base));
+  for (double width : {3e6 * 2, 2.2e6, 1e9}) {
+    TextLayout layout(u, formats, base, width);
+    EXPECT_EQ(layout.lines().size(), 1u) << width;
+  }
 }
 
 TEST(TextFieldBox, ScrollingStaysWithinTheLines) {
