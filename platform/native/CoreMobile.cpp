@@ -104,8 +104,9 @@ void CoreMobile::cancelAllLocalNotifications() { context_->call("cancelAllLocalN
 void CoreMobile::onStatus(flash::events::Event& e) {
   auto& status = static_cast<flash::events::StatusEvent&>(e);
   // The level carries a JSON object: {"id", "label"} or {"id", "extra"}.
-  nlohmann::json data = nlohmann::json::parse(status.level, nullptr, false);
-  if (!data.is_object()) return;
+  const auto read = flash::json::read(status.level);
+  if (!read || !read->is_object()) return;
+  const nlohmann::json& data = *read;
   auto keep = sharedAs<CoreMobile>();
   if (status.code == DIALOG_DISMISSED) {
     if (!data.contains("id") || !data["id"].is_number() || !data.contains("label") || !data["label"].is_string())
