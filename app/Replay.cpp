@@ -350,19 +350,15 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
     c.text = std::string(arg(0));
     c.json = std::string(trim(line.substr(t[1].end)));
     if (!c.json.empty()) {
-      try {
-        // Kept as text: each run makes fresh values from it.
-        const nlohmann::json checked = nlohmann::json::parse(c.json);
-        if (checked.is_object())
-          for (const auto& [key, v] : checked.items())
-            if (v.is_object() && v.contains("$callback") && callbackName(v).empty())
-              return "command: " + key + ": a callback is written {\"$callback\": \"NAME\"}";
-      } catch (const std::exception& e) {
-        std::string what = e.what();
-        if (size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
-          what = what.substr(end + 2);
-        return "command: the parameters are not JSON: " + what;
-      }
+      // Kept as text: each run makes fresh values from it.
+      std::string error;
+      const auto checked = flash::json::read(c.json, &error);
+      // "... are not JSON: ...", "... are nested too deeply ...".
+      if (!checked) return "command: the parameters are " + error;
+      if (checked->is_object())
+        for (const auto& [key, v] : checked->items())
+          if (v.is_object() && v.contains("$callback") && callbackName(v).empty())
+            return "command: " + key + ": a callback is written {\"$callback\": \"NAME\"}";
     }
     return {};
   }
@@ -718,7 +714,8 @@ struct ReplayRunner::Exec {
           return fail(kError, "command: the game-to-shell interface is not there (the shell has not started it)");
         // A parameter {"$callback": "NAME"} is a function that counts its
         // calls (callbacks.NAME.calls) and keeps their arguments.
-        nlohmann::json parsed = c.json.empty() ? nlohmann::json(nullptr) : nlohmann::json::parse(c.json);
+        // Read when the script was: the parameters are JSON and not too deep.
+        nlohmann::json parsed = c.json.empty() ? nlohmann::json(nullptr) : flash::json::read(c.json).value();
         std::vector<std::pair<std::string, std::string>> handed;
         if (parsed.is_object())
           for (const auto& [key, v] : parsed.items())

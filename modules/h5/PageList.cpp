@@ -7,10 +7,10 @@
 namespace quillhaven::modules::h5 {
 
 std::optional<PageList> PageList::parse(std::string_view text) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  const auto doc = flash::json::read(text);
+  if (!doc || !doc->is_object()) return std::nullopt;
   PageList list;
-  for (const auto& [channel, raw] : doc.items()) {
+  for (const auto& [channel, raw] : doc->items()) {
     if (!raw.is_object()) continue;
     const flash::Value entry = flash::json::fromJson(raw);
     const flash::Value url = entry.get("url");

@@ -12,7 +12,9 @@
 //   "native"  Boolean(native): links leave the page and open outside
 //
 // Values convert as script values do ("5" reads as 5, "false" is true).
-// Other keys and fields are ignored.
+// Other keys and fields are ignored. Text that is not JSON, that nests
+// deeper than flash::json::read allows, or that is not an object is no page
+// list.
 
 #include <map>
 #include <optional>

@@ -11,10 +11,10 @@
 namespace quillhaven::core::ad {
 
 std::optional<AdDescriptor> AdDescriptor::parse(std::string_view text) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  const auto doc = flash::json::read(text);
+  if (!doc || !doc->is_object()) return std::nullopt;
   AdDescriptor d;
-  d.data = flash::json::fromJson(doc);
+  d.data = flash::json::fromJson(*doc);
   const flash::Value w = d.data.get("w"), h = d.data.get("h"), url = d.data.get("url");
   if (!w.toBoolean() || !h.toBoolean() || !url.toBoolean()) return std::nullopt;
   d.w = w.toInt();

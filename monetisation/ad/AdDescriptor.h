@@ -3,7 +3,8 @@
 // (numbers or numeric text, read as int: the page size, below 1 full
 // screen) and "url" (the page's address), all three present and truthy (a
 // number other than 0, a non-empty text). Other keys are ignored. Anything
-// else (no object, a missing or zero field) is no descriptor.
+// else (no object, a missing or zero field, text nested deeper than
+// flash::json::read allows) is no descriptor.
 
 #include <functional>
 #include <memory>

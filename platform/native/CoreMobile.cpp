@@ -103,9 +103,11 @@ void CoreMobile::cancelAllLocalNotifications() { context_->call("cancelAllLocalN
 
 void CoreMobile::onStatus(flash::events::Event& e) {
   auto& status = static_cast<flash::events::StatusEvent&>(e);
-  // The level carries a JSON object: {"id", "label"} or {"id", "extra"}.
-  nlohmann::json data = nlohmann::json::parse(status.level, nullptr, false);
-  if (!data.is_object()) return;
+  // The level carries a JSON object: {"id", "label"} or {"id", "extra"}; the
+  // extra data may itself be as deep as JSON is read, one level inside.
+  const auto read = flash::json::read(status.level, nullptr, {flash::json::kMaxDepth + 1});
+  if (!read || !read->is_object()) return;
+  const nlohmann::json& data = *read;
   auto keep = sharedAs<CoreMobile>();
   if (status.code == DIALOG_DISMISSED) {
     if (!data.contains("id") || !data["id"].is_number() || !data.contains("label") || !data["label"].is_string())

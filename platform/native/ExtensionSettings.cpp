@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/core/Json.h"
+
 namespace native {
 
 namespace {
@@ -198,32 +200,13 @@ bool ExtensionSettings::parse(std::string_view text, std::map<std::string, Exten
   }
   // Keys given twice and nesting deeper than settings ever need are refused
   // while reading, before the document is built.
-  std::vector<std::set<std::string>> keys;
-  std::string refused;
-  auto check = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (!refused.empty()) return false;
-    if (depth > kMaxSettingsDepth) {
-      refused = "nested too deeply";
-      throw SettingsError{refused};
-    }
-    if (event == E::object_start) keys.emplace_back();
-    if (event == E::object_end && !keys.empty()) keys.pop_back();
-    if (event == E::key && !keys.empty()) {
-      const std::string key = parsed.get<std::string>();
-      if (!keys.back().insert(key).second) {
-        refused = "the key " + quoted(key) + " is given twice";
-        throw SettingsError{refused};
-      }
-    }
-    return true;
-  };
+  const auto doc = flash::json::read(text, &error, {kMaxSettingsDepth, true});
+  if (!doc) return false;
   try {
-    const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), check);
-    if (!doc.is_object())
+    if (!doc->is_object())
       throw SettingsError{"must be one JSON object keyed by extension, such as {\"admob\": {\"mode\": \"scripted\"}}"};
     std::map<std::string, ExtensionSettings> read;
-    for (const auto& [id, value] : doc.items()) {
+    for (const auto& [id, value] : doc->items()) {
       if (!contains(knownExtensions(), id)) {
         std::string known;
         for (const auto& k : knownExtensions()) known += (known.empty() ? "" : ", ") + k;
@@ -235,12 +218,6 @@ bool ExtensionSettings::parse(std::string_view text, std::map<std::string, Exten
     return true;
   } catch (const SettingsError& e) {
     error = e.message;
-  } catch (const nlohmann::json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 1, ..." without its tag.
-    std::string what = e.what();
-    if (size_t end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
-      what = what.substr(end + 2);
-    error = "not JSON: " + what;
   } catch (const std::exception& e) {
     error = std::string("not JSON: ") + e.what();
   }

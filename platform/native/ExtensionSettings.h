@@ -43,8 +43,9 @@
 // Times are numbers from 0 to kMaxMs, failFirst a
 // whole number from 0 to kMaxCount. Anything else (text that is not JSON or
 // not an object, an unknown extension or key, a wrong type, a number out of
-// range, a key given twice) is refused, and the message says where.
-// ExtensionSettings::parse is the one reader of these bytes.
+// range, a key given twice, nesting more than 8 levels deep) is refused, and
+// the message says where. ExtensionSettings::parse is the one reader of these
+// bytes; it reads them with flash::json::read.
 
 #include <cstddef>
 #include <map>

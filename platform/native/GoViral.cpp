@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Error.h"
+#include "platform/core/Json.h"
 #include "platform/display/BitmapData.h"
 #include "platform/events/StatusEvent.h"
 #include "platform/native/ExtensionContext.h"
@@ -104,7 +105,9 @@ std::shared_ptr<GVShareDispatcher> GoViral::displaySocialComposerView(
 void GoViral::onStatus(flash::events::Event& e) {
   auto& status = static_cast<flash::events::StatusEvent&>(e);
   if (status.code != COMPOSER_CLOSED) return;
-  const nlohmann::json data = nlohmann::json::parse(status.level, nullptr, false);
+  const auto read = flash::json::read(status.level);
+  if (!read) return;
+  const nlohmann::json& data = *read;
   if (!data.is_object() || !data.contains("id") || !data["id"].is_number() || !data.contains("type") ||
       !data["type"].is_string())
     return;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Error.h"
+#include "platform/core/Json.h"
 #include "platform/events/StatusEvent.h"
 #include "platform/native/ExtensionContext.h"
 #include "platform/native/StoreKitErrorEvent.h"
@@ -107,8 +108,9 @@ void StoreKit::displayProductView(const std::string& appId) { context_->call("di
 
 void StoreKit::onStatus(flash::events::Event& e) {
   auto& status = static_cast<flash::events::StatusEvent&>(e);
-  const nlohmann::json data = nlohmann::json::parse(status.level, nullptr, false);
-  if (!data.is_object()) return;
+  const auto read = flash::json::read(status.level);
+  if (!read || !read->is_object()) return;
+  const nlohmann::json& data = *read;
   const std::string& code = status.code;
   const std::string productId = textField(data, "productId");
   flash::events::EventPtr event;

@@ -2,11 +2,14 @@
 // the pages example (tests/fixtures/pages): the corner button opens the app
 // wall, a link inside it and the back key move in its history, its close
 // command brings the game back; the house ad shows when no network has an
-// ad; the exit ad comes on the back key once loaded.
+// ad; the exit ad comes on the back key once loaded. A page list and ad
+// descriptors nested far too deep are failed downloads: the program runs on
+// without them.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,21 +39,48 @@ std::vector<std::string> analyticsScreens(const fs::path& p) {
   return out;
 }
 
-class PagesProgram : public mossgate::testing::DevServerFixture {};
+class PagesProgram : public mossgate::testing::DevServerFixture {
+ protected:
+  void SetUp() override {
+    DevServerFixture::SetUp();
+    // The example folder, its addresses moved to this server's port.
+    const fs::path example = fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/pages";
+    const std::string port = std::to_string(server->port());
+    for (const auto& f : fs::recursive_directory_iterator(example)) {
+      if (!f.is_regular_file()) continue;
+      std::string text = readAll(f.path());
+      for (size_t at = text.find("127.0.0.1:8765"); at != std::string::npos; at = text.find("127.0.0.1:8765", at))
+        text.replace(at + 10, 4, port);
+      writeFile(fs::relative(f.path(), example).string(), text);
+    }
+    work = root / "work";
+    fs::create_directories(work);
+    data = work / "data";
+  }
+  // Runs the program headless on iPhone 5 with `replay` against the example's
+  // remote configuration; "" when it passed, else its status and output.
+  std::string play(const std::string& replay) {
+    std::ofstream(work / "pages.replay") << replay;
+    const fs::path out = work / "out.txt", err = work / "err.txt";
+    const std::string command = std::string("'") + MOSSGATE_BINARY + "' --headless --device iphone5 --replay '" +
+                                (work / "pages.replay").string() + "' --data-dir '" + data.string() +
+                                "' --remote-config '" + server->url("/config/game_en.xml") + "' >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                              : "ended by signal " + std::to_string(WTERMSIG(status));
+    return how + "\n" + readAll(out) + readAll(err);
+  }
+  bool asked(const std::string& path) const {
+    for (const auto& r : server->requests())
+      if (r.rfind("GET " + path, 0) == 0) return true;
+    return false;
+  }
+  fs::path work, data;
+};
 
 TEST_F(PagesProgram, ButtonPagesHouseAdAndExitAdInAHeadlessRun) {
-  // The example folder, its addresses moved to this server's port.
-  const fs::path example = fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/pages";
-  const std::string port = std::to_string(server->port());
-  for (const auto& f : fs::recursive_directory_iterator(example)) {
-    if (!f.is_regular_file()) continue;
-    std::string text = readAll(f.path());
-    for (size_t at = text.find("127.0.0.1:8765"); at != std::string::npos; at = text.find("127.0.0.1:8765", at))
-      text.replace(at + 10, 4, port);
-    writeFile(fs::relative(f.path(), example).string(), text);
-  }
-  const fs::path work = root / "work";
-  fs::create_directories(work);
   const std::string base = server->url("/pages/");
   const std::string replay =
       "# The button comes once the page list's app wall has loaded.\n"
@@ -86,16 +116,7 @@ TEST_F(PagesProgram, ButtonPagesHouseAdAndExitAdInAHeadlessRun) {
       "expect stage.notificationLabel undefined\n"
       "key BACK\n"
       "expect stage.notificationLabel.value Press Again To Exit Game\n";
-  std::ofstream(work / "pages.replay") << replay;
-
-  const fs::path data = work / "data", out = work / "out.txt", err = work / "err.txt";
-  const std::string command = std::string("'") + MOSSGATE_BINARY + "' --headless --device iphone5 --replay '" +
-                              (work / "pages.replay").string() + "' --data-dir '" + data.string() +
-                              "' --remote-config '" + server->url("/config/game_en.xml") + "' >'" + out.string() +
-                              "' 2>'" + err.string() + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << readAll(out) << readAll(err);
+  ASSERT_EQ(play(replay), "");
   for (const char* shot : {"appwall.png", "house.png", "exit.png"}) EXPECT_TRUE(fs::exists(work / shot)) << shot;
 
   int opened = 0, closed = 0, house = 0, exitShown = 0;
@@ -109,6 +130,35 @@ TEST_F(PagesProgram, ButtonPagesHouseAdAndExitAdInAHeadlessRun) {
   EXPECT_EQ(closed, 1);
   EXPECT_GE(house, 1);
   EXPECT_EQ(exitShown, 1);
+}
+
+TEST_F(PagesProgram, APageListAndAdsNestedDeepAreFailedDownloadsAndTheProgramRunsOn) {
+  const std::string base = server->url("/pages/");
+  // 30 000 levels, 60 KB: each document is otherwise the example's own.
+  const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+  writeFile("pages/list.json", "{\"appWall\": {\"url\": \"" + base + "appwall.html\", \"extra\": " + deep + "}}");
+  writeFile("ads/house.json", "{\"w\": 300, \"h\": 250, \"url\": \"" + base + "house.html\", \"extra\": " + deep + "}");
+  writeFile("ads/exit.json", "{\"w\": -1, \"h\": -1, \"url\": \"" + base + "exit.html\", \"extra\": " + deep + "}");
+  const std::string replay =
+      "# Well past the list's download, the house ad's load and the exit ad's.\n"
+      "wait 30000\n"
+      "expect stage.uiContainer.openButton undefined\n"
+      "command PLUMWICK_SHOW_INTERSTITIAL_AD\n"
+      "expect stage.webView undefined\n"
+      "key BACK\n"
+      "expect stage.webView undefined\n"
+      "expect stage.notificationLabel.value Press Again To Exit Game\n";
+  ASSERT_EQ(play(replay), "");
+  for (const char* path : {"/pages/list.json", "/ads/house.json", "/ads/exit.json"})
+    EXPECT_TRUE(asked(path)) << path << " was served";
+  std::vector<std::string> screens;
+  for (const auto& screen : analyticsScreens(data / "analytics.jsonl"))
+    for (const char* event : {"/html5_init", "/html5_open", "/ReviveAd_Init", "/ReviveAd_AdInit", "/ExitAd_Init",
+                              "/ExitAd_InitAd", "/ExitAd_Show"})
+      if (screen.rfind(std::string(event) + "/", 0) == 0 || screen == event) screens.push_back(event);
+  std::sort(screens.begin(), screens.end());
+  EXPECT_EQ(screens, (std::vector<std::string>{"/ExitAd_Init", "/ReviveAd_Init", "/html5_init"}))
+      << "each download started; none gave a page";
 }
 
 }  // namespace

@@ -197,6 +197,24 @@ TEST_F(DeviceServicesTest, ANotificationThatBringsTheAppBackLeavesItsDataUnchang
   EXPECT_EQ(labels("Game_LNHandler")[1], "gameId=test.game&publisher=pub");
 }
 
+// The game's data goes to the device as JSON and back: as deep as JSON is
+// read at most, whatever the game gave.
+TEST_F(DeviceServicesTest, DataNestedDeeperThanJsonIsReadComesBackCutAtTheLimit) {
+  resumeOnDue();
+  startDevice();
+  for (int levels : {flash::json::kMaxDepth, 1000}) {
+    SCOPED_TRACE(levels);
+    Value deep = Value("cellar");
+    for (int i = 0; i < levels; ++i) deep = Value::array({deep});
+    command(GameOpenAPI::BASE_ADD_LN, Value::object({{"id", Value(1)}, {"seconds", Value(5)}, {"title", Value("T")},
+                                                     {"message", Value("M")}, {"extraData", deep}}));
+    advance(5001);
+    int got = 0;
+    for (Value at = command(GameOpenAPI::BASE_GET_LN_DATA); at.isArray(); at = at.length() ? at.at(0) : Value()) ++got;
+    EXPECT_EQ(got, flash::json::kMaxDepth) << "the notification brought the app back with its data";
+  }
+}
+
 TEST_F(DeviceServicesTest, WithNotificationsSwitchedOffNothingIsSetUpButSchedulingStillReachesTheDevice) {
   resumeOnDue();
   config().localNotifications = false;
