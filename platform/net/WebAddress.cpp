@@ -24,6 +24,17 @@ size_t schemeEnd(std::string_view url) {
   return std::string_view::npos;
 }
 
+// The authority of an address with "//" after its scheme, without the user.
+std::string_view authorityOf(std::string_view url) {
+  const size_t colon = schemeEnd(url);
+  if (colon == std::string_view::npos || url.substr(colon + 1, 2) != "//") return {};
+  const size_t start = colon + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+  return authority;
+}
+
 // The parts of an address with "//": scheme and authority (up to the path), path, and the rest (?query#fragment).
 struct Parts {
   std::string origin;  // "http://host:port"
@@ -86,12 +97,7 @@ bool WebAddress::isWeb(std::string_view url) {
 }
 
 std::string WebAddress::host(std::string_view url) {
-  const size_t colon = schemeEnd(url);
-  if (colon == std::string_view::npos || url.substr(colon + 1, 2) != "//") return {};
-  const size_t start = colon + 3;
-  const size_t end = url.find_first_of("/?#", start);
-  std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+  const std::string_view authority = authorityOf(url);
   if (!authority.empty() && authority[0] == '[') {
     const size_t close = authority.find(']');
     return close == std::string_view::npos ? std::string() : lower(authority.substr(0, close + 1));
@@ -99,20 +105,6 @@ std::string WebAddress::host(std::string_view url) {
   return lower(authority.substr(0, authority.find(':')));
 }
 
-namespace {
-
-// The authority of an address with "//" after its scheme, without the user.
-std::string_view authorityOf(std::string_view url) {
-  const size_t colon = schemeEnd(url);
-  if (colon == std::string_view::npos || url.substr(colon + 1, 2) != "//") return {};
-  const size_t start = colon + 3;
-  const size_t end = url.find_first_of("/?#", start);
-  std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-  return authority;
-}
-
-}  // namespace
 
 int WebAddress::port(std::string_view url) {
   if (!isWeb(url)) return -1;

@@ -308,15 +308,7 @@ TEST_F(AdsProgram, TheBannerHiddenWhileItsRefreshIsOnTheWayIsPlacedAgain) {
 
 TEST_F(AdsProgram, NoExitAdOrOtherAdBeforeTheAdStartDate) {
   // The pages example (house ad, exit ad, page list), its addresses moved to this server's port.
-  const fs::path example = fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/pages";
-  const std::string port = std::to_string(server->port());
-  for (const auto& f : fs::recursive_directory_iterator(example)) {
-    if (!f.is_regular_file()) continue;
-    std::string text = readAll(f.path());
-    for (size_t at = text.find("127.0.0.1:8765"); at != std::string::npos; at = text.find("127.0.0.1:8765", at))
-      text.replace(at + 10, 4, port);
-    writeFile(fs::relative(f.path(), example).string(), text);
-  }
+  serveExample("tests/fixtures/pages");
   struct Case {
     const char* startDate;
     bool ads;

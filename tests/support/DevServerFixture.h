@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,21 @@ class DevServerFixture : public ::testing::Test {
     auto p = root / relative;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
+  }
+
+  // Serves a copy of the example folder `example` (below the source tree),
+  // its addresses of the default dev-server port moved to this server's port.
+  void serveExample(const std::string& example) {
+    const std::filesystem::path from = std::filesystem::path(MOSSGATE_SOURCE_DIR) / example;
+    const std::string port = std::to_string(server->port());
+    for (const auto& f : std::filesystem::recursive_directory_iterator(from)) {
+      if (!f.is_regular_file()) continue;
+      std::ifstream in(f.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (size_t at = text.find("127.0.0.1:8765"); at != std::string::npos; at = text.find("127.0.0.1:8765", at))
+        text.replace(at + 10, 4, port);
+      writeFile(std::filesystem::relative(f.path(), from).string(), text);
+    }
   }
 
   // Runs frames, one at a time, until `done` is true or `ms` of clock time
