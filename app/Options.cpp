@@ -34,7 +34,7 @@ const std::string& usageText() {
 
 void addOptions(CLI::App& cli, Options& o) {
   cli.add_flag("--headless", o.headless, "Run without a window, on the virtual clock, then exit");
-  auto* replay = cli.add_option("--replay", o.replay, "Run the replay FILE (with --headless)")->type_name("FILE");
+  auto* replay = cli.add_option("--replay", o.replay, "Run the replay FILE, headless")->type_name("FILE");
   cli.add_option("--frames", o.frames, "Frames to run (headless) without a replay")
       ->type_name("N")
       ->check([](const std::string& n) -> std::string {
@@ -151,6 +151,9 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, int& exit
   try {
     checkArguments(cli, argc, argv);
     cli.parse(argc, argv);
+    // "--data-dir=" reaches no check: CLI11 takes it as no value.
+    if (cli.get_option("--data-dir")->count() > 0 && options.dataDir.empty())
+      throw CLI::ValidationError("--data-dir: the directory name is empty");
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e, out, err) == 0 ? 0 : 2;
     return std::nullopt;

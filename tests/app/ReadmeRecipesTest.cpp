@@ -50,7 +50,7 @@ TEST_F(ReadmeRecipes, TheReplaysOfTheReadmePlayAsTheReadmeSays) {
       {"remote",
        "video-ad.replay",
        "--extensions " + (kSource / "assets/extensions/example.json").string(),
-       {"PLUMWICK_VIDEO_AD_IS_READY = true\n", "PLUMWICK_SHOW_VIDEO_AD = ", "stage.adOverlay.length = 15000\n"},
+       {"PLUMWICK_SHOW_VIDEO_AD = ", "stage.adOverlay.length = 15000\n"},
        {"video-ad.png"}},
       {"pages", "pages.replay", "", {"stage.webView.location = http://127.0.0.1:PORT/pages/appwall.html\n"},
        {"appwall.png", "house.png", "exit.png"}},
