@@ -67,7 +67,7 @@ void addOptions(CLI::App& cli, Options& o) {
   cli.add_flag("--fullscreen", o.fullscreen, "Start the window full screen (F11 toggles)");
   cli.add_option("--data-dir", o.dataDir, "Where saved data is kept instead of the user's data directory")
       ->type_name("DIR")
-      ->check([](const std::string& dir) -> std::string { return dir.empty() ? "the directory name is empty" : ""; });
+      ->check([](const std::string& dir) -> std::string { return dir.empty() ? "the value DIR is empty" : ""; });
   cli.add_option("--config-record", o.configRecord, "Read the configuration record FILE instead of the built-in one")
       ->type_name("FILE");
   cli.add_option("--remote-config", o.remoteConfig,
@@ -119,25 +119,34 @@ const CLI::Option* named(const CLI::App& cli, std::string_view arg) {
 // CLI11 takes the argument after an option that needs a value as that value,
 // whatever it is: `--frames --data-dir d` would read "--data-dir" as the
 // number of frames. Throws when an option that needs a value is followed by
-// another option or by nothing, and when an option is given more than once
-// (CLI11 would say "At Most 1 required but received 2").
+// another option or by nothing, or has an empty value after '=', and when an
+// option is given more than once (CLI11 would say "At Most 1 required but
+// received 2").
 void checkArguments(const CLI::App& cli, int argc, const char* const* argv) {
-  std::map<const CLI::Option*, int> seen;
+  std::map<const CLI::Option*, int> times;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--") return;
+    if (arg == "--") break;
     const CLI::Option* option = named(cli, arg);
     if (!option) continue;
-    if (const int times = ++seen[option]; times > 1)
-      throw CLI::ArgumentMismatch(option->get_name() + ": given " + (times == 2 ? "twice" : std::to_string(times) + " times") +
-                                  "; an option is given once");
-    // "--name=value" carries its value; a flag takes none.
-    if (arg.find('=') != std::string_view::npos || option->get_items_expected_min() == 0) continue;
+    ++times[option];
+    const bool takesValue = option->get_items_expected_min() > 0;
+    if (!takesValue) continue;
+    if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+      if (eq + 1 == arg.size())
+        throw CLI::ArgumentMismatch(std::string(arg.substr(0, eq)) + ": the value " + option->get_type_name() +
+                                    " is empty");
+      continue;
+    }
     if (i + 1 == argc || named(cli, argv[i + 1]))
       throw CLI::ArgumentMismatch(std::string(arg) + ": the value " + option->get_type_name() + " is missing" +
                                   (i + 1 == argc ? "" : " (" + std::string(argv[i + 1]) + " is an option)"));
     ++i;
   }
+  for (const auto& [option, n] : times)
+    if (n > 1)
+      throw CLI::ArgumentMismatch(option->get_name() + ": given " + (n == 2 ? "twice" : std::to_string(n) + " times") +
+                                  "; an option is given once");
 }
 
 }  // namespace
@@ -151,9 +160,6 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, int& exit
   try {
     checkArguments(cli, argc, argv);
     cli.parse(argc, argv);
-    // "--data-dir=" reaches no check: CLI11 takes it as no value.
-    if (cli.get_option("--data-dir")->count() > 0 && options.dataDir.empty())
-      throw CLI::ValidationError("--data-dir: the directory name is empty");
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e, out, err) == 0 ? 0 : 2;
     return std::nullopt;
