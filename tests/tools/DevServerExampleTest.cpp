@@ -227,14 +227,18 @@ TEST(Readme, EveryExampleRunsAsWrittenOnAFreshClone) {
         EXPECT_TRUE(fs::is_regular_file(kSource / program)) << where;
       }
       // The files of the tree it names exist.
-      for (const auto& a : args)
-        if (std::regex_search(a, treePath))
+      for (const auto& a : args) {
+        if (std::regex_search(a, treePath)) {
           EXPECT_TRUE(fs::exists(kSource / a)) << where << ": no " << a;
+        }
+      }
       // The game's options are its own.
-      if (program == "build/mossgate" || program == "make")
-        for (const auto& a : args)
-          if (a.rfind("--", 0) == 0)
-            EXPECT_NE(cli.get_option_no_throw(a.substr(0, a.find('='))), nullptr) << where << ": no option " << a;
+      if (program != "build/mossgate" && program != "make") continue;
+      for (const auto& a : args) {
+        if (a.rfind("--", 0) == 0) {
+          EXPECT_NE(cli.get_option_no_throw(a.substr(0, a.find('='))), nullptr) << where << ": no option " << a;
+        }
+      }
     }
   }
   EXPECT_GE(commands, 10);
