@@ -193,7 +193,8 @@ TEST(Readme, EveryExampleRunsAsWrittenOnAFreshClone) {
   const std::regex treePath(R"(^(tests|assets|scripts|tools|fuzz|app|bench)/)");
   int commands = 0;
   for (const auto& block : readmeBlocks()) {
-    bool built = false;  // a make line that builds the programs came before
+    bool built = false;          // a make line that builds the programs came before
+    std::set<std::string> made;  // files the block's commands wrote (-o FILE)
     for (const auto& line : block.lines) {
       const auto words = shellWords(line);
       if (!isCommand(words)) continue;
@@ -230,6 +231,14 @@ TEST(Readme, EveryExampleRunsAsWrittenOnAFreshClone) {
       for (const auto& a : args) {
         if (std::regex_search(a, treePath)) {
           EXPECT_TRUE(fs::exists(kSource / a)) << where << ": no " << a;
+        }
+      }
+      // The files it reads are in the tree or were written before.
+      for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-o") made.insert(args[i + 1]);
+        if (args[i] == "--replay" || args[i] == "--extensions" || args[i] == "--config-record") {
+          EXPECT_TRUE(made.count(args[i + 1]) || fs::is_regular_file(kSource / args[i + 1]))
+              << where << ": no " << args[i + 1];
         }
       }
       // The game's options are its own.
