@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # CI builds with warnings as errors.
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps configure build play test bench clean checked-deps checked-configure sanitize fuzz
+.PHONY: deps configure build programs play test bench clean checked-deps checked-configure sanitize fuzz
 
 deps:
 	@scripts/setup-deps
@@ -16,9 +16,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Builds only the program (and what it is made of), then starts it.
-play: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target mossgate
+# The program and the tools the README runs (build/NAME), without the tests
+# and the benchmarks.
+PROGRAMS := mossgate configrec libpack devserver artview soundsynth
+
+# Builds the programs; `play` then starts the game.
+programs: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAMS)
+
+play: programs
 	$(BUILD_DIR)/mossgate $(ARGS)
 
 test: build

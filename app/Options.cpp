@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string_view>
 
@@ -17,10 +19,23 @@ const std::vector<std::string>& knownDevices() {
   return devices;
 }
 
+const std::string& usageText() {
+  static const std::string text =
+      "mossgate [--fullscreen] [--show-redraws] [COMMON]\n"
+      "mossgate --replay FILE [--headless] [COMMON]\n"
+      "mossgate --frames N [--screenshot FILE.png] [--headless] [COMMON]\n"
+      "mossgate --screenshot FILE.png [--headless] [COMMON]\n"
+      "mossgate --headless [COMMON]\n"
+      "mossgate --help\n"
+      "COMMON: [--device NAME] [--lang CODE] [--data-dir DIR] [--config-record FILE]\n"
+      "        [--remote-config URL] [--extensions FILE] [--demo] [--debug-panel]\n";
+  return text;
+}
+
 void addOptions(CLI::App& cli, Options& o) {
   cli.add_flag("--headless", o.headless, "Run without a window, on the virtual clock, then exit");
-  auto* replay = cli.add_option("--replay", o.replay, "Run the replay FILE (with --headless)")->type_name("FILE");
-  cli.add_option("--frames", o.frames, "Frames to run headless without a replay")
+  auto* replay = cli.add_option("--replay", o.replay, "Run the replay FILE, headless")->type_name("FILE");
+  cli.add_option("--frames", o.frames, "Frames to run (headless) without a replay")
       ->type_name("N")
       ->check([](const std::string& n) -> std::string {
         int64_t frames = 0;
@@ -50,7 +65,9 @@ void addOptions(CLI::App& cli, Options& o) {
         return "";
       });
   cli.add_flag("--fullscreen", o.fullscreen, "Start the window full screen (F11 toggles)");
-  cli.add_option("--data-dir", o.dataDir, "Where saved data is kept")->type_name("DIR");
+  cli.add_option("--data-dir", o.dataDir, "Where saved data is kept instead of the user's data directory")
+      ->type_name("DIR")
+      ->check([](const std::string& dir) -> std::string { return dir.empty() ? "the value DIR is empty" : ""; });
   cli.add_option("--config-record", o.configRecord, "Read the configuration record FILE instead of the built-in one")
       ->type_name("FILE");
   cli.add_option("--remote-config", o.remoteConfig,
@@ -78,26 +95,58 @@ void addOptions(CLI::App& cli, Options& o) {
 
 namespace {
 
+// The forms of the command line in place of CLI11's one-line usage.
+class Formatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    std::string out = "Usage:\n";
+    const std::string& text = usageText();
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      out += "  " + text.substr(at, end - at + 1);
+      at = end + 1;
+    }
+    return out;
+  }
+};
+
+// The option an argument names (`--name` or `--name=value`), or null.
+const CLI::Option* named(const CLI::App& cli, std::string_view arg) {
+  if (!arg.starts_with("-") || arg == "-" || arg == "--") return nullptr;
+  return cli.get_option_no_throw(std::string(arg.substr(0, arg.find('='))));
+}
+
 // CLI11 takes the argument after an option that needs a value as that value,
 // whatever it is: `--frames --data-dir d` would read "--data-dir" as the
 // number of frames. Throws when an option that needs a value is followed by
-// another option or by nothing.
-void checkValuesPresent(const CLI::App& cli, int argc, const char* const* argv) {
-  auto named = [&](std::string_view arg) -> const CLI::Option* {
-    if (!arg.starts_with("-") || arg == "-" || arg == "--") return nullptr;
-    return cli.get_option_no_throw(std::string(arg.substr(0, arg.find('='))));
-  };
+// another option or by nothing, or has an empty value after '=', and when an
+// option is given more than once (CLI11 would say "At Most 1 required but
+// received 2").
+void checkArguments(const CLI::App& cli, int argc, const char* const* argv) {
+  std::map<const CLI::Option*, int> times;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--") return;
-    const CLI::Option* option = named(arg);
-    // "--name=value" carries its value; a flag takes none.
-    if (!option || arg.find('=') != std::string_view::npos || option->get_items_expected_min() == 0) continue;
-    if (i + 1 == argc || named(argv[i + 1]))
+    if (arg == "--") break;
+    const CLI::Option* option = named(cli, arg);
+    if (!option) continue;
+    ++times[option];
+    const bool takesValue = option->get_items_expected_min() > 0;
+    if (!takesValue) continue;
+    if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+      if (eq + 1 == arg.size())
+        throw CLI::ArgumentMismatch(std::string(arg.substr(0, eq)) + ": the value " + option->get_type_name() +
+                                    " is empty");
+      continue;
+    }
+    if (i + 1 == argc || named(cli, argv[i + 1]))
       throw CLI::ArgumentMismatch(std::string(arg) + ": the value " + option->get_type_name() + " is missing" +
                                   (i + 1 == argc ? "" : " (" + std::string(argv[i + 1]) + " is an option)"));
     ++i;
   }
+  for (const auto& [option, n] : times)
+    if (n > 1)
+      throw CLI::ArgumentMismatch(option->get_name() + ": given " + (n == 2 ? "twice" : std::to_string(n) + " times") +
+                                  "; an option is given once");
 }
 
 }  // namespace
@@ -105,15 +154,17 @@ void checkValuesPresent(const CLI::App& cli, int argc, const char* const* argv) 
 std::optional<Options> parseOptions(int argc, const char* const* argv, int& exitCode, std::ostream& out,
                                     std::ostream& err) {
   Options options;
-  CLI::App cli{"Mossgate", "mossgate"};
+  CLI::App cli{"Mossgate: a point-and-click room-escape game, in a window or headless.", "mossgate"};
+  cli.formatter(std::make_shared<Formatter>());
   addOptions(cli, options);
   try {
-    checkValuesPresent(cli, argc, argv);
+    checkArguments(cli, argc, argv);
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e, out, err) == 0 ? 0 : 2;
     return std::nullopt;
   }
+  options.framesGiven = cli.get_option("--frames")->count() > 0;
   if (options.configRecord) {
     std::string error;
     if (!quillhaven::core::GameConfig::useRecordFile(*options.configRecord, error)) {

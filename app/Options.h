@@ -1,10 +1,8 @@
 #pragma once
-// The command line:
-//   mossgate [--headless] [--replay FILE] [--frames N] [--screenshot FILE.png]
-//            [--device NAME] [--lang CODE] [--fullscreen] [--data-dir DIR]
-//            [--config-record FILE] [--remote-config URL] [--extensions FILE] [--demo]
-//            [--debug-panel] [--show-redraws]
-// A new option is a field here and one line in addOptions().
+// The command line: usageText() below, which --help prints and the README
+// shows. Each option is given at most once.
+// A new option is a field here, one line in addOptions() and its place in
+// usageText().
 
 #include <iosfwd>
 #include <optional>
@@ -21,6 +19,7 @@ struct Options {
   bool headless = false;             // no window: run on the virtual clock and exit
   std::optional<std::string> replay; // a replay to run (headless)
   int frames = 60;                   // frames to run headless without a replay
+  bool framesGiven = false;          // --frames was given (it runs headless)
   std::string device = "desktop";    // the device the game believes it runs on
   std::string lang;                  // the language to report; empty: the device's
   bool fullscreen = false;           // the window starts full screen
@@ -33,12 +32,15 @@ struct Options {
   bool debugPanel = false;           // show the debug text panel with the runtime's log
   bool showRedraws = false;          // the window outlines what each picture redrew
 
-  // No window: --headless, a replay or a screenshot.
-  bool runsHeadless() const { return headless || replay.has_value() || screenshot.has_value(); }
+  // No window: --headless, a replay, --frames or a screenshot.
+  bool runsHeadless() const { return headless || replay.has_value() || framesGiven || screenshot.has_value(); }
 };
 
 // The names --device accepts.
 const std::vector<std::string>& knownDevices();
+
+// The forms of the command line, one a line, every option in them.
+const std::string& usageText();
 
 // Declares the options on `cli`, writing into `options`.
 void addOptions(CLI::App& cli, Options& options);

@@ -1,7 +1,9 @@
 #include "app/Replay.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -423,19 +425,31 @@ void ReplayRunner::setShotWriter(ShotWriter writer) { shotWriter() = std::move(w
 ReplayRunner::ReplayRunner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
 int ReplayRunner::runFile(const std::string& path) {
+  auto refuse = [&](const std::string& why) {
+    err_ << "mossgate: " << path << ": cannot read the replay file: " << why << "\n";
+    return kError;
+  };
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    err_ << path << ": cannot read the replay file: it is a directory\n";
-    return kError;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return refuse("no such file");
+  if (std::filesystem::is_directory(status)) return refuse("it is a directory");
+  const std::string tooLarge = "it is too large (more than " + std::to_string(kMaxFileBytes >> 20) + " MiB)";
+  if (std::filesystem::is_regular_file(status)) {
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxFileBytes) return refuse(tooLarge);
   }
+  // Read with a bound whatever the file is: a device or a pipe may not end.
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err_ << path << ": cannot read the replay file\n";
-    return kError;
+  if (!in) return refuse(errno ? std::strerror(errno) : "cannot open it");
+  std::string text;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) return refuse(tooLarge);
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return runText(buffer.str(), path);
+  if (in.bad()) return refuse("read error");
+  return runText(text, path);
 }
 
 int ReplayRunner::runText(std::string_view text, const std::string& name) {

@@ -173,7 +173,12 @@ class ReplayRunner {
   // `out` gets print output and "exit CODE"; `err` the failures and errors.
   ReplayRunner(std::ostream& out, std::ostream& err);
 
+  // A replay file is read up to this size; a larger one (or an endless
+  // stream such as /dev/zero) is refused before anything runs.
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
   // Runs against the current Player, whose root is already on the stage.
+  // A file that cannot be read is refused ("mossgate: FILE: ...", kError).
   int runFile(const std::string& path);
   int runText(std::string_view text, const std::string& name = "<replay>");
   int run(const ReplayScript& script);

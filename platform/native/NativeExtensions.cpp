@@ -99,7 +99,12 @@ bool NativeExtensions::useSettingsFile(const std::string& path, std::string& err
     error = path + ": cannot read the extensions file: it is a directory";
     return false;
   }
-  auto bytes = flash::storage::readFile(path, Settings::kMaxBytes + 1);
+  if (const auto size = std::filesystem::file_size(path, ec); !ec && size > Settings::kMaxBytes) {
+    error = path + ": the extensions file is too large (" + std::to_string(size) + " bytes; at most " +
+            std::to_string(Settings::kMaxBytes) + ")";
+    return false;
+  }
+  auto bytes = flash::storage::readFile(path, Settings::kMaxBytes);
   if (!bytes) {
     error = path + ": cannot read the extensions file" + (std::filesystem::exists(path, ec) ? "" : ": no such file");
     return false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -466,9 +467,35 @@ TEST(Options, CommandLine) {
       {{"--replay", "--headless"}, 2, "", 0, "--replay: the value FILE is missing (--headless is an option)\n"},
       {{"--data-dir", "--frames=3"}, 2, "", 0, "--data-dir: the value DIR is missing (--frames=3 is an option)\n"},
       {{"--frames", "5", "--replay", "a.replay"}, 2, "", 0, "excludes"},
+      {{"--data-dir", ""}, 2, "", 0, "--data-dir: the value DIR is empty\n"},
+      {{"--data-dir=", "--headless"}, 2, "", 0, "--data-dir: the value DIR is empty\n"},
+      {{"--headless", "--data-dir="}, 2, "", 0, "--data-dir: the value DIR is empty\n"},
+      {{"--data-dir", "a", "--data-dir", "b"}, 2, "", 0, "--data-dir: given twice; an option is given once\n"},
+      {{"--data-dir=a", "--frames", "1", "--data-dir", "b"}, 2, "", 0, "--data-dir: given twice; an option is given once\n"},
+      {{"--device", "ipad", "--device", "ipad", "--device", "ipad"}, 2, "", 0, "--device: given 3 times; an option is given once\n"},
+      {{"--headless", "--headless"}, 2, "", 0, "--headless: given twice; an option is given once\n"},
       {{"--bogus"}, 2, "", 0, "--bogus"},
       {{"--help"}, 0, "", 0, ""},
   };
+  // Only --frames of the above that run: it runs headless as --replay does.
+  const std::pair<std::vector<const char*>, bool> headless[] = {
+      {{}, false},
+      {{"--fullscreen", "--show-redraws", "--debug-panel"}, false},
+      {{"--frames", "3"}, true},
+      {{"--frames=0"}, true},
+      {{"--replay", "x.replay"}, true},
+      {{"--screenshot", "x.png"}, true},
+      {{"--headless"}, true},
+  };
+  for (const auto& [args, runsHeadless] : headless) {
+    std::vector<const char*> argv = {"mossgate"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::ostringstream out, err;
+    int status = -1;
+    auto options = mossgate::app::parseOptions(static_cast<int>(argv.size()), argv.data(), status, out, err);
+    ASSERT_TRUE(options) << err.str();
+    EXPECT_EQ(options->runsHeadless(), runsHeadless) << (args.empty() ? "(none)" : args[0]);
+  }
   for (auto& c : cases) {
     std::vector<const char*> argv = {"mossgate"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -480,6 +507,7 @@ TEST(Options, CommandLine) {
     EXPECT_EQ(options.has_value(), c.status == -1) << label;
     EXPECT_NE(err.str().find(c.message), std::string::npos) << label << "-> " << err.str();
     EXPECT_EQ(err.str().find("179769"), std::string::npos) << label << "-> " << err.str();
+    EXPECT_EQ(err.str().find("At Most"), std::string::npos) << label << "-> " << err.str();
     if (!options) {
       EXPECT_EQ(status, c.status) << label;
       continue;
@@ -505,9 +533,14 @@ TEST(MossgateBinary, RunsReplaysHeadless) {
       {"--headless --lang en --data-dir /tmp/mossgate-backkey-test --replay " MOSSGATE_SOURCE_DIR
        "/tests/fixtures/replays/backkey.replay",
        0},
+      // --frames and --screenshot run headless without --headless.
+      {"--demo --frames 3", 0},
+      {"--demo --screenshot /tmp/mossgate-frames-test.png --frames 1", 0},
   };
   for (const auto& c : cases) {
-    std::string command = std::string("\"") + MOSSGATE_BINARY + "\" " + c.args + " >/dev/null 2>&1";
+    // None of them needs a display.
+    std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \"") + MOSSGATE_BINARY +
+                          "\" " + c.args + " >/dev/null 2>&1";
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), c.status) << command;
@@ -521,7 +554,14 @@ TEST(MossgateBinary, RefusesWhatItCannotRunWithAClearMessage) {
   fs::create_directories(dir / "replays");
   std::ofstream(dir / "empty.rec").close();
   std::ofstream(dir / "long.replay") << "frames 1\nwait 1e12\n";
+  // A replay of 16 MiB and a byte (a hole: nothing written), and an
+  // extensions file of 1 MiB and a byte.
+  std::ofstream(dir / "large.replay").close();
+  fs::resize_file(dir / "large.replay", (size_t{16} << 20) + 1);
+  std::ofstream(dir / "large.json") << "{" << std::string(size_t{1} << 20, ' ') << "}";
+  ASSERT_EQ(::mkfifo((dir / "endless.replay").c_str(), 0600), 0);
   const std::string d = dir.string();
+  const std::string tooLarge = ": cannot read the replay file: it is too large (more than 16 MiB)\n";
   struct Case {
     std::string env;  // before the program
     std::string args;
@@ -530,7 +570,19 @@ TEST(MossgateBinary, RefusesWhatItCannotRunWithAClearMessage) {
       // SDL would fall back to a driver that shows nothing, and the game would run unseen.
       {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "--data-dir " + d + "/data",
        "mossgate: no display: use --headless\n"},
-      {"", "--headless --demo --replay " + d + "/replays", d + "/replays: cannot read the replay file: it is a directory\n"},
+      {"", "--headless --demo --replay " + d + "/replays",
+       "mossgate: " + d + "/replays: cannot read the replay file: it is a directory\n"},
+      {"", "--headless --demo --replay " + d + "/none.replay",
+       "mossgate: " + d + "/none.replay: cannot read the replay file: no such file\n"},
+      {"", "--demo --replay " + d + "/large.replay", "mossgate: " + d + "/large.replay" + tooLarge},
+      // Endless: read up to the bound, not to the end.
+      {"", "--demo --replay /dev/zero", "mossgate: /dev/zero" + tooLarge},
+      {"(timeout 60 yes >" + d + "/endless.replay &);", "--demo --replay " + d + "/endless.replay",
+       "mossgate: " + d + "/endless.replay" + tooLarge},
+      {"", "--headless --demo --extensions " + d + "/large.json",
+       "mossgate: " + d + "/large.json: the extensions file is too large (1048578 bytes; at most 1048576)\n"},
+      {"", "--headless --data-dir '' --demo", "--data-dir: the value DIR is empty\n"},
+      {"", "--headless --data-dir " + d + "/a --data-dir " + d + "/b", "--data-dir: given twice; an option is given once\n"},
       {"", "--headless --frames --data-dir " + d + "/data", "--frames: the value N is missing (--data-dir is an option)\n"},
       {"", "--headless --frames 1e400", "--frames: must be a whole number from 0 to 5184000\n"},
       {"", "--headless --demo --replay " + d + "/long.replay", d + "/long.replay:2: bad number '1e12'"},

@@ -1,13 +1,23 @@
-// The README's dev-server example holds: the folder it serves has the files
-// its addresses name, and the server's default port is the one of the
-// built-in record's remote address.
+// The README holds: the dev-server example's folder has the files its
+// addresses name, and the server's default port is the one of the built-in
+// record's remote address; every command of its examples runs as written on
+// a fresh clone (what it runs from build/ is built by `make play` or `make
+// programs` before it, the files it names exist, the program knows the
+// options it is given), and its usage lines are the program's own.
 
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "app/Options.h"
 
 #include "shell/GameConfig.h"
 #include "shell/GameRemoteConfig.h"
@@ -80,6 +90,201 @@ TEST(DevServerExample, TheReadmeServesWhatTheRecordAndTheExampleAskFor) {
   ASSERT_TRUE(remote);
   expectServed(*remote, served);
   EXPECT_NE(section.find(*remote), std::string::npos) << "the README names the record's address " << *remote;
+}
+
+// The fenced code blocks of the README, each with the heading of its section.
+struct CodeBlock {
+  std::string section;
+  std::vector<std::string> lines;
+};
+std::vector<CodeBlock> readmeBlocks() {
+  std::istringstream in(readText(kSource / "README.md"));
+  std::vector<CodeBlock> blocks;
+  std::string section;
+  bool inBlock = false;
+  size_t indent = 0;  // of the block's fence: a block inside a list item is indented
+  for (std::string line; std::getline(in, line);) {
+    const size_t text = std::min(line.find_first_not_of(' '), line.size());
+    if (line.compare(text, 3, "```") == 0) {
+      inBlock = !inBlock;
+      indent = text;
+      if (inBlock) blocks.push_back({section, {}});
+    } else if (inBlock) {
+      blocks.back().lines.push_back(line.substr(std::min(indent, text)));
+    } else if (line.rfind("## ", 0) == 0) {
+      section = line.substr(3);
+    }
+  }
+  EXPECT_FALSE(inBlock) << "README.md ends inside a code block";
+  return blocks;
+}
+
+// The words of a command line, quotes taken off (no escapes in the README).
+std::vector<std::string> shellWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool any = false;
+  char quote = 0;
+  for (char c : line) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      else word += c;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      any = true;
+    } else if (c == '#' && !any && word.empty()) {
+      break;  // a comment
+    } else if (c == ' ' || c == '\t') {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+// What `make play` and `make programs` build: the Makefile's PROGRAMS.
+std::set<std::string> playPrograms() {
+  std::istringstream in(readText(kSource / "Makefile"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("PROGRAMS :=", 0) != 0) continue;
+    std::set<std::string> names;
+    for (const auto& w : shellWords(line.substr(11))) names.insert(w);
+    return names;
+  }
+  return {};
+}
+
+// A command line of a README block that runs a shell command: it starts with
+// make, a variable assignment for make, or a program of the tree.
+bool isCommand(const std::vector<std::string>& words) {
+  if (words.empty()) return false;
+  const std::string& first = words[0];
+  return first == "make" || first.find('=') != std::string::npos || first.rfind("build/", 0) == 0 ||
+         first.rfind("scripts/", 0) == 0;
+}
+
+TEST(Readme, WhatItRunsFromBuildIsAProgramThatMakePlayBuilds) {
+  const auto programs = playPrograms();
+  ASSERT_FALSE(programs.empty()) << "the Makefile has no PROGRAMS line";
+  // Each is a program of the build.
+  const std::string cmake = readText(kSource / "CMakeLists.txt");
+  for (const auto& p : programs)
+    EXPECT_NE(cmake.find("add_executable(" + p + " "), std::string::npos) << p << " is not a program of the build";
+  // Every build/NAME in the README, in code blocks and in the text.
+  const std::string text = readText(kSource / "README.md");
+  const std::regex built(R"((^|[\s`(])build/([A-Za-z0-9_]+))");
+  int named = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), built); it != std::sregex_iterator(); ++it, ++named)
+    EXPECT_EQ(programs.count((*it)[2]), 1u) << "the README runs build/" << (*it)[2] << ", which make play does not build";
+  EXPECT_GE(named, 5);
+  for (const char* tool : {"mossgate", "devserver", "configrec", "artview", "soundsynth"})
+    EXPECT_NE(text.find(std::string("build/") + tool), std::string::npos) << tool;
+}
+
+TEST(Readme, EveryExampleRunsAsWrittenOnAFreshClone) {
+  mossgate::app::Options options;
+  CLI::App cli;
+  mossgate::app::addOptions(cli, options);
+  const std::regex treePath(R"(^(tests|assets|scripts|tools|fuzz|app|bench)/)");
+  int commands = 0;
+  for (const auto& block : readmeBlocks()) {
+    bool built = false;          // a make line that builds the programs came before
+    std::set<std::string> made;  // files the block's commands wrote (-o FILE)
+    for (const auto& line : block.lines) {
+      const auto words = shellWords(line);
+      if (!isCommand(words)) continue;
+      ++commands;
+      const std::string where = block.section + ": " + line;
+      size_t at = 0;
+      std::string makeArgs;
+      while (at < words.size() && words[at].find('=') != std::string::npos && words[at][0] != '-') {
+        if (words[at].rfind("ARGS=", 0) == 0) makeArgs = words[at].substr(5);
+        ++at;
+      }
+      ASSERT_LT(at, words.size()) << where;
+      const std::string& program = words[at];
+      std::vector<std::string> args(words.begin() + static_cast<long>(at) + 1, words.end());
+      if (program == "make") {
+        ASSERT_FALSE(args.empty()) << where;
+        static const std::set<std::string> targets = {"play", "programs", "build", "test", "bench",
+                                                      "sanitize", "fuzz", "clean"};
+        EXPECT_EQ(targets.count(args[0]), 1u) << where;
+        EXPECT_NE(readText(kSource / "Makefile").find("\n" + args[0] + ":"), std::string::npos) << where;
+        if (args[0] != "clean") built = true;
+        // What ARGS passes to the program.
+        if (args[0] == "play") {
+          args = shellWords(makeArgs);
+        } else {
+          continue;
+        }
+      } else if (program.rfind("build/", 0) == 0) {
+        EXPECT_TRUE(built) << where << ": nothing built it before, in this block";
+      } else {
+        EXPECT_TRUE(fs::is_regular_file(kSource / program)) << where;
+      }
+      // The files of the tree it names exist.
+      for (const auto& a : args) {
+        if (std::regex_search(a, treePath)) {
+          EXPECT_TRUE(fs::exists(kSource / a)) << where << ": no " << a;
+        }
+      }
+      // The files it reads are in the tree or were written before.
+      for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-o") made.insert(args[i + 1]);
+        if (args[i] == "--replay" || args[i] == "--extensions" || args[i] == "--config-record") {
+          EXPECT_TRUE(made.count(args[i + 1]) || fs::is_regular_file(kSource / args[i + 1]))
+              << where << ": no " << args[i + 1];
+        }
+      }
+      // The game's options are its own.
+      if (program != "build/mossgate" && program != "make") continue;
+      for (const auto& a : args) {
+        if (a.rfind("--", 0) == 0) {
+          EXPECT_NE(cli.get_option_no_throw(a.substr(0, a.find('='))), nullptr) << where << ": no option " << a;
+        }
+      }
+    }
+  }
+  EXPECT_GE(commands, 10);
+}
+
+TEST(Readme, TheUsageLinesAreTheProgramsAndNameEveryOption) {
+  // The first block of the command-line section is the program's usage text.
+  std::string readme;
+  for (const auto& block : readmeBlocks())
+    if (block.section == "Command line") {
+      for (const auto& line : block.lines) readme += line + "\n";
+      break;
+    }
+  EXPECT_EQ(readme, mossgate::app::usageText());
+
+  // Every option is in the usage, in --help and in the section's text.
+  mossgate::app::Options options;
+  CLI::App cli{"", "mossgate"};
+  mossgate::app::addOptions(cli, options);
+  const char* argv[] = {"mossgate", "--help"};
+  std::ostringstream out, err;
+  int status = -1;
+  ASSERT_FALSE(mossgate::app::parseOptions(2, argv, status, out, err));
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.str().find(mossgate::app::usageText().substr(0, 20)), std::string::npos) << out.str();
+  const std::string section = readmeSection("Command line");
+  int count = 0;
+  for (const CLI::Option* option : cli.get_options()) {
+    const std::string name = option->get_name();
+    if (name == "--help") continue;
+    ++count;
+    const std::regex inUsage("\\[?" + name + "[ \\]\n]");
+    EXPECT_TRUE(std::regex_search(mossgate::app::usageText(), inUsage)) << name << " is not in the usage lines";
+    EXPECT_NE(out.str().find("  " + name), std::string::npos) << name << " is not in --help";
+    EXPECT_NE(section.find("\n- `" + name), std::string::npos) << name << " is not described in the README";
+  }
+  EXPECT_GE(count, 14);
 }
 
 }  // namespace
