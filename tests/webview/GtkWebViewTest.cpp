@@ -137,6 +137,10 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
   ScopedEnv displayEnv("DISPLAY", display.name());
   ScopedEnv videoEnv("SDL_VIDEODRIVER", "x11");
   ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+  // No accessibility bus: its D-Bus connection is kept for the life of the
+  // process, which the checked build would report as a leak.
+  ScopedEnv atBridge("NO_AT_BRIDGE", "1");
+  ScopedEnv a11y("GTK_A11Y", "none");
   Display* x = XOpenDisplay(display.name().c_str());
   ASSERT_NE(x, nullptr);
   std::unique_ptr<Display, int (*)(Display*)> closeX(x, XCloseDisplay);
