@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "monetisation/ane/IAPEvent.h"
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "platform/native/StoreKitEvent.h"
 #include "shell/GameIO.h"
 #include "tests/monetisation/ServicesFixture.h"
+#include "tests/support/StorageTestSupport.h"
 
 namespace mossgate::testing {
 namespace {
@@ -466,25 +466,13 @@ TEST_F(PurchaseTest, TwoProgramsOnOneDataFolderLoseNoPurchase) {
     MMGIOSIAP::instance();
     advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + 20);
   };
-  std::vector<pid_t> children;
-  for (int half = 0; half < 2; ++half) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      start();
-      for (int i = 0; i < 10; ++i) {
-        buy(ids[static_cast<size_t>(half * 10 + i)]);
-        advance(11);
-      }
-      std::_Exit(0);
+  EXPECT_TRUE(mossgate::testing::runInChildProcesses(2, [&](int half) {
+    start();
+    for (int i = 0; i < 10; ++i) {
+      buy(ids[static_cast<size_t>(half * 10 + i)]);
+      advance(11);
     }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  }));
   start();
   std::set<std::string> kept, account;
   const Value list = command(GameOpenAPI::IAP_PURCHASED);

@@ -131,26 +131,14 @@ TEST_F(GameIOTest, UpdatesFromTwoProcessesAtOnceLoseNoChange) {
   for (bool secure : {false, true}) {
     const std::string key = secure ? "shared-secure" : "shared-plain";
     GameIO::save(key, Value::array(), secure);
-    std::vector<pid_t> children;
-    for (int process = 0; process < 2; ++process) {
-      pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        for (int i = 0; i < kEach; ++i)
-          GameIO::update(key, secure, [&](const Value& stored) {
-            Value next = stored.isArray() ? stored : Value::array();
-            next.push(Value(process * kEach + i));
-            return next;
-          });
-        std::_Exit(0);
-      }
-      children.push_back(child);
-    }
-    for (pid_t child : children) {
-      int status = 0;
-      waitpid(child, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EXPECT_TRUE(mossgate::testing::runInChildProcesses(2, [&](int process) {
+      for (int i = 0; i < kEach; ++i)
+        GameIO::update(key, secure, [&](const Value& stored) {
+          Value next = stored.isArray() ? stored : Value::array();
+          next.push(Value(process * kEach + i));
+          return next;
+        });
+    })) << "secure=" << secure;
     const Value list = GameIO::load(key, secure);
     std::set<int> seen;
     for (size_t i = 0; i < list.length(); ++i) seen.insert(list.at(i).toInt());

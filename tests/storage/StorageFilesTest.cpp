@@ -189,26 +189,14 @@ TEST(JsonLines, RecordsOfConcurrentWritersNeverMix) {
   auto dir = makeFreshDir("jsonl-mix");
   const fs::path log = dir / "a.jsonl";
   const int writers = 4, records = 150;
-  std::vector<pid_t> children;
-  for (int w = 0; w < writers; ++w) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int r = 0; r < records; ++r)
-        appendJsonLine(
-            log,
-            nlohmann::json{{"w", w}, {"r", r}, {"pad", std::string(3000 + 977 * r % 5000, static_cast<char>('a' + w))}}
-                .dump(),
-            JsonLogLimits{.maxValueBytes = 1u << 20});
-      _exit(0);
-    }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  EXPECT_TRUE(mossgate::testing::runInChildProcesses(writers, [&](int w) {
+    for (int r = 0; r < records; ++r)
+      appendJsonLine(
+          log,
+          nlohmann::json{{"w", w}, {"r", r}, {"pad", std::string(3000 + 977 * r % 5000, static_cast<char>('a' + w))}}
+              .dump(),
+          JsonLogLimits{.maxValueBytes = 1u << 20});
+  }));
   std::set<std::pair<int, int>> seen;
   for (const auto& line : lines(text(log))) {
     auto record = nlohmann::json::parse(line, nullptr, false);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,30 @@ inline std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
+}
+
+// Runs body(0) … body(count - 1) at once, each in a child process of its
+// own, and waits for them all: true when every one ran through (exit status 0).
+inline bool runInChildProcesses(int count, const std::function<void(int)>& body) {
+  std::vector<pid_t> children;
+  bool ranThrough = true;
+  for (int i = 0; i < count; ++i) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+      ranThrough = false;
+      break;
+    }
+    if (child == 0) {
+      body(i);
+      std::_Exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ranThrough = false;
+  }
+  return ranThrough;
 }
 
 // Runs `scenario` where file permissions are enforced: here when this process
