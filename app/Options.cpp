@@ -9,6 +9,7 @@
 
 #include "app/Replay.h"
 #include "platform/native/NativeExtensions.h"
+#include "platform/runtime/LogMask.h"
 #include "platform/system/DeviceProfile.h"
 #include "shell/GameConfig.h"
 
@@ -168,7 +169,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, int& exit
   if (options.configRecord) {
     std::string error;
     if (!quillhaven::core::GameConfig::useRecordFile(*options.configRecord, error)) {
-      err << "mossgate: " << error << "\n";
+      err << flash::runtime::escapeControls("mossgate: " + error) << "\n";
       exitCode = 2;
       return std::nullopt;
     }
@@ -176,7 +177,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, int& exit
   if (options.extensions) {
     std::string error;
     if (!native::NativeExtensions::useSettingsFile(*options.extensions, error)) {
-      err << "mossgate: " << error << "\n";
+      err << flash::runtime::escapeControls("mossgate: " + error) << "\n";
       exitCode = 2;
       return std::nullopt;
     }

@@ -19,6 +19,7 @@
 #include "platform/events/KeyboardEvent.h"
 #include "platform/media/SoundMixer.h"
 #include "platform/media/SoundTransform.h"
+#include "platform/runtime/LogMask.h"
 #include "platform/runtime/Player.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/ui/Keyboard.h"
@@ -373,6 +374,9 @@ std::string parseArgs(std::string_view line, const std::vector<Token>& t, Replay
   return "unknown command " + quote(verb);
 }
 
+// A value in a message: whatever would act on the terminal escaped.
+std::string told(std::string_view text) { return flash::runtime::escapeControls(text); }
+
 std::string show(const Value& v) {
   try {
     return v.toString();
@@ -426,7 +430,7 @@ ReplayRunner::ReplayRunner(std::ostream& out, std::ostream& err) : out_(out), er
 
 int ReplayRunner::runFile(const std::string& path) {
   auto refuse = [&](const std::string& why) {
-    err_ << "mossgate: " << path << ": cannot read the replay file: " << why << "\n";
+    err_ << flash::runtime::escapeControls("mossgate: " + path + ": cannot read the replay file: " + why) << "\n";
     return kError;
   };
   std::error_code ec;
@@ -456,7 +460,7 @@ int ReplayRunner::runText(std::string_view text, const std::string& name) {
   ReplayScript script;
   std::string error;
   if (!script.parse(text, name, error)) {
-    err_ << error << "\n";
+    err_ << flash::runtime::escapeControls(error) << "\n";
     return kError;
   }
   return run(script);
@@ -482,6 +486,8 @@ struct ReplayRunner::Exec {
   static bool exited() { return player().exitRequested().has_value(); }
 
   // Prints "NAME:LINE: message" to the error stream and gives the status.
+  // What the message quotes from the script or the game is escaped where
+  // it is put in (told()).
   int fail(int status, const std::string& message) {
     r.err_ << script.name() << ":" << cmd->line << ": " << message << "\n";
     return status;
@@ -553,9 +559,9 @@ struct ReplayRunner::Exec {
     Resolved res = resolve(path);
     if (!res.ok) return fail(kError, printable(path) + " does not resolve: " + res.why);
     // A missing object reads as undefined: for a pointer that is nothing to aim at.
-    if (res.value.isNullish()) return fail(kError, printable(path) + " does not resolve: it is " + show(res.value));
+    if (res.value.isNullish()) return fail(kError, printable(path) + " does not resolve: it is " + told(show(res.value)));
     auto object = res.value.as<DisplayObject>();
-    if (!object) return fail(kError, printable(path) + " is not a display object (it is " + show(res.value) + ")");
+    if (!object) return fail(kError, printable(path) + " is not a display object (it is " + told(show(res.value)) + ")");
     auto stage = player().stage();
     const auto* on = object->stageRaw();
     if (!on || (on != stage.get() && on != stage->nativeLayerRaw()))
@@ -597,7 +603,7 @@ struct ReplayRunner::Exec {
 
   int mismatch(const std::string& what, const std::string& actual) {
     return fail(kFailed,
-                what + ": " + printable(cmd->path) + "\n  expected: " + cmd->text + "\n  actual:   " + actual);
+                what + ": " + printable(cmd->path) + "\n  expected: " + told(cmd->text) + "\n  actual:   " + told(actual));
   }
 
   // Carries out the current command; -1 to go on, else the exit status.
@@ -716,8 +722,8 @@ struct ReplayRunner::Exec {
         for (auto& k : keyEvents) actual += (actual.empty() ? "" : " ") + k;
         keyEvents.clear();
         if (actual != c.text)
-          return fail(kFailed, "keys failed\n  expected: " + (c.text.empty() ? "(none)" : c.text) +
-                                   "\n  actual:   " + (actual.empty() ? "(none)" : actual));
+          return fail(kFailed, "keys failed\n  expected: " + (c.text.empty() ? "(none)" : told(c.text)) +
+                                   "\n  actual:   " + (actual.empty() ? "(none)" : told(actual)));
         break;
       }
       case Op::Command: {

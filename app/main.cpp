@@ -9,6 +9,7 @@
 #include "game/Var.h"
 #include "platform/backend/Renderer.h"
 #include "platform/backend/Window.h"
+#include "platform/runtime/LogMask.h"
 #include "platform/runtime/Player.h"
 #include "platform/runtime/RuntimeLog.h"
 #include "platform/system/DeviceProfile.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   if (options->screenshot) {
     // The device's whole screen, as the window would show it.
     if (std::string error = writeShot(*options->screenshot, true); !error.empty()) {
-      std::cerr << "mossgate: " << error << "\n";
+      std::cerr << flash::runtime::escapeControls("mossgate: " + error) << "\n";
       return 1;
     }
   }

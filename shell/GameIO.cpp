@@ -1,7 +1,11 @@
 #include "shell/GameIO.h"
 
+#include <optional>
+#include <string>
+
 #include "platform/data/EncryptedLocalStore.h"
 #include "platform/filesystem/File.h"
+#include "platform/net/URLLoader.h"
 #include "platform/storage/StorageFiles.h"
 
 namespace quillhaven::core {
@@ -35,7 +39,26 @@ Value decode(std::vector<uint8_t> data) {
 }
 
 bool isPlainFile(const File& f) { return f.exists() && !f.isDirectory(); }
+
+// The value kept in a key's file, or null when there is none to read. A
+// file larger than GameIO::maxValueBytes() is damaged: it is moved aside
+// (and reported) unread.
+std::optional<Value> loadFile(const File& file) {
+  if (!isPlainFile(file)) return std::nullopt;
+  const fs::path path = file.path();
+  std::error_code ec;
+  if (const auto size = fs::file_size(path, ec); !ec && size > GameIO::maxValueBytes()) {
+    flash::storage::setAside(path, "the saved value",
+                             "is larger than " + std::to_string(GameIO::maxValueBytes()) + " bytes");
+    return std::nullopt;
+  }
+  auto data = flash::storage::readFile(path, GameIO::maxValueBytes());
+  if (!data) return std::nullopt;
+  return decode(std::move(*data));
+}
 }  // namespace
+
+uint64_t GameIO::maxValueBytes() { return flash::net::URLLoader::maxBytes() + kValueFramingBytes; }
 
 std::string GameIO::itemName(const std::string& key) {
   // Keys are kept as they are, except the characters that would make the
@@ -61,6 +84,12 @@ void GameIO::setDebugLine(std::function<void(const std::string&, const std::stri
 void GameIO::save(const std::string& key, const Value& value, bool secure) {
   try {
     std::vector<uint8_t> data = encode(value);
+    if (data.size() > maxValueBytes()) {
+      // What load would not read back is not written: the value stored before stays.
+      flash::storage::reportOnce("the value \"" + key + "\" is not saved: it takes " + std::to_string(data.size()) +
+                                 " bytes, more than " + std::to_string(maxValueBytes()));
+      return;
+    }
     if (!secure) {
       try {
         // The new file replaces the old one in a single step.
@@ -79,9 +108,7 @@ void GameIO::save(const std::string& key, const Value& value, bool secure) {
 Value GameIO::load(const std::string& key, bool secure) {
   if (!secure) {
     try {
-      auto file = keyFile(key);
-      if (isPlainFile(*file))
-        if (auto data = flash::storage::readFile(file->path())) return decode(std::move(*data));
+      if (auto value = loadFile(*keyFile(key))) return *value;
     } catch (...) {
     }
   }

@@ -4,6 +4,7 @@
 // application's storage folder. No operation lets an error reach its caller;
 // a write that fails is reported on stderr (by flash::storage) all the same.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +17,18 @@ namespace quillhaven::core {
 class GameIO {
  public:
   static constexpr const char* storagePrefix = "TVR2014";
+  // What a stored value may take beyond the largest document a download
+  // brings (flash::net::URLLoader::maxBytes()): the values stored are such
+  // documents (the cached configuration, the store's games) or small ones.
+  static constexpr uint64_t kValueFramingBytes = 64u << 10;
+  static uint64_t maxValueBytes();
 
+  // A value whose encoding takes more than maxValueBytes() is not saved
+  // (reported once); the value stored before stays.
   static void save(const std::string& key, const flash::Value& value, bool secure);
-  // The stored value, or null.
+  // The stored value, or null. A key's file larger than maxValueBytes() is
+  // damaged: it is moved aside (flash::storage::setAside) unread, and the
+  // encrypted store is read as for a missing file.
   static flash::Value load(const std::string& key, bool secure);
   static void remove(const std::string& key, bool secure);
   static bool exists(const std::string& key, bool secure);

@@ -1,6 +1,9 @@
 #include "shell/GameRemoteConfig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <limits>
 
 #include "platform/core/Error.h"
@@ -74,14 +77,27 @@ double wholePart(const Value& v) {
   return std::trunc(d);
 }
 
+// An order: the text split at each "|", the parts as written. A longer
+// order than any placement needs is kept bounded: past the first
+// ORDER_ENTRIES parts, a part that names no network, or one the order holds
+// already, could only be skipped by every walk through it, and is left out.
 std::vector<std::string> splitOrder(const Value& v) {
+  static const std::string_view kNetworks[] = {
+      GameRemoteConfig::AMAZON,  GameRemoteConfig::ADMOB,        GameRemoteConfig::BAIDU,
+      GameRemoteConfig::CHARTBOOST, GameRemoteConfig::REVIVE,    GameRemoteConfig::CHARTBOOST_V,
+      GameRemoteConfig::ADCOLONY, GameRemoteConfig::VUNGLE};
   std::vector<std::string> parts;
   const std::string text = v.toString();
+  const std::string_view all(text);
   size_t start = 0;
   for (;;) {
-    const size_t bar = text.find('|', start);
-    parts.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) break;
+    const size_t bar = all.find('|', start);
+    const std::string_view part = all.substr(start, bar == std::string_view::npos ? bar : bar - start);
+    if (parts.size() < GameRemoteConfig::ORDER_ENTRIES ||
+        (std::find(std::begin(kNetworks), std::end(kNetworks), part) != std::end(kNetworks) &&
+         std::find(parts.begin(), parts.end(), part) == parts.end()))
+      parts.emplace_back(part);
+    if (bar == std::string_view::npos) break;
     start = bar + 1;
   }
   return parts;

@@ -31,7 +31,8 @@
 //           factor                   → admobShare: whenever admob is present, the
 //                                      whole part of factor clamped to 0..100 (absent: 0)
 //   ads     value, start, embed, click → adOrder, launchAdNetworks, embedAdOrder,
-//                                      clickAdOrder (when present: split at "|")
+//                                      clickAdOrder (when present: split at "|";
+//                                      a long order kept bounded, see ORDER_ENTRIES)
 //   revive  days; centerAd, exitAd   → houseAdUrl, exitAdUrl (gate open and present)
 //   appStore days; url2, logo        → storeDataUrl, storeLogoUrl (gate open: as given,
 //                                      absent gives none); then storeDataUrl is none
@@ -50,6 +51,7 @@
 // appStore element is there) ends the applying there: what was set before
 // it stays.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +86,9 @@ class GameRemoteConfig : public flash::events::EventDispatcher {
   static constexpr const char* VUNGLE = "VUNGLE";
 
   static constexpr double DOWNLOAD_DELAY_MS = 2000;
+  // An order keeps its first ORDER_ENTRIES parts as written; of the parts
+  // after those only the network names above that it does not hold yet.
+  static constexpr size_t ORDER_ENTRIES = 64;
 
   // ---- the one instance ----
 

@@ -120,7 +120,8 @@ void GameItem::render() {
   name->setY(0);
   name->setWidth(CARD_WIDTH - name->x() - 2);
   name->setHeight(CARD_HEIGHT - name->y() - badge->y() + 10);
-  name->setText(_data->name.value_or(""));
+  drawnName_ = flash::text::shortened(_data->name.value_or(""), NAME_CHARS);
+  name->setText(drawnName_);
   card->addChild(name);
 
   auto picture3 = std::make_shared<flash::display::BitmapData>(

@@ -9,8 +9,10 @@
 // only when it is a PNG, JPEG or GIF picture; until then, and when it
 // fails, the card shows the default icon.
 
+#include <cstddef>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "modules/appstore/GameItemModel.h"
 #include "shell/ui/SpriteBase.h"
@@ -37,6 +39,9 @@ class GameItem : public core::SpriteBase {
   static constexpr double CARD_SCALE = 3;
   // The icon's side on the card.
   static constexpr double ICON_SIZE = 50;
+  // A name is drawn with at most this many characters (a longer one ends in
+  // an ellipsis): the card shows two short lines of it.
+  static constexpr size_t NAME_CHARS = 200;
 
   GameItem();
   ~GameItem() override;
@@ -53,6 +58,8 @@ class GameItem : public core::SpriteBase {
   const std::shared_ptr<flash::display::Shape>& highlightShape() const { return highlight; }
   // How many times the card has been drawn.
   int renderCount() const { return renders_; }
+  // The name as the card shows it.
+  const std::string& drawnName() const { return drawnName_; }
   // Whether the card shows the sale badge (else the free one).
   bool showsSaleBadge() const { return _data && !_data->isFree(); }
 
@@ -71,6 +78,7 @@ class GameItem : public core::SpriteBase {
   GameItemPtr _data;
   double pressTime = std::numeric_limits<double>::quiet_NaN();
   int renders_ = 0;
+  std::string drawnName_;
 };
 
 }  // namespace quillhaven::modules::appstore

@@ -7,6 +7,7 @@
 #include "platform/events/ErrorEvent.h"
 #include "platform/net/URLLoader.h"
 #include "platform/net/URLVariables.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "shell/GameManager.h"
 #include "shell/GameRemoteConfig.h"
 #include "shell/GameUtils.h"
@@ -94,7 +95,13 @@ void H5PagesManager::onPageListLoaded(Event& event) {
     loader_.reset();
     if (event.type() != Event::COMPLETE) return;
     // A reply that is not a page list leaves the pages as they are.
-    if (auto list = PageList::parse(loader->data.toString())) pageList = std::move(list);
+    if (auto list = PageList::parse(loader->data.toString())) {
+      for (const auto& channel : list->refused)
+        flash::runtime::RuntimeLog::write(flash::runtime::RuntimeLog::Level::Warning,
+                                          "mossgate: the page list's address for \"" + channel +
+                                              "\" holds a NUL character: that page is not built");
+      pageList = std::move(list);
+    }
     createPages();
   } catch (...) {
   }

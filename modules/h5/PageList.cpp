@@ -17,6 +17,10 @@ std::optional<PageList> PageList::parse(std::string_view text) {
     if (!url.toBoolean()) continue;
     Entry e;
     e.url = url.toString();
+    if (e.url.find('\0') != std::string::npos) {
+      list.refused.push_back(channel);
+      continue;
+    }
     const flash::Value days = entry.get("days");
     if (days.toBoolean()) e.days = days.toInt();
     e.delay = entry.get("delay").toInt();

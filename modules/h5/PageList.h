@@ -2,7 +2,9 @@
 // The page list: one JSON object whose keys are channel names and whose
 // values are the channels' entries.
 //
-//   "url"     String(url); an entry without one (or with "") builds nothing
+//   "url"     String(url); an entry without one (or with "") builds nothing,
+//             nor does one whose address holds a NUL character (refused:
+//             what loads it would read the address only up to the NUL)
 //   "days"    int(days) when truthy: at least that many whole days since the
 //             reference date; otherwise no gate
 //   "delay"   int(delay) ms (0 loads at once, below 0 at the first opening)
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillhaven::modules::h5 {
 
@@ -35,6 +38,8 @@ struct PageList {
 
   // Entries that have a url, by channel.
   std::map<std::string, Entry> entries;
+  // Channels whose address was refused.
+  std::vector<std::string> refused;
 
   // The list in `text`, or none when it is not a JSON object (a failed download).
   static std::optional<PageList> parse(std::string_view text);

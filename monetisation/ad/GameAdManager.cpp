@@ -147,18 +147,14 @@ void GameAdManager::restoreIdleMode() {
 
 std::vector<std::string> GameAdManager::filteredOrder(const std::vector<std::shared_ptr<IAdManager>>& ads) {
   const auto& remote = GameRemoteConfig::instance();
-  std::vector<std::string> order = remote.adOrder;
-  order.insert(order.end(), remote.embedAdOrder.begin(), remote.embedAdOrder.end());
   std::vector<std::string> names;
   for (const auto& ad : ads) names.push_back(ad->name());
-  for (size_t i = 0; i < order.size();) {
-    const std::string s = order[i];
-    const size_t first = static_cast<size_t>(std::find(order.begin(), order.end(), s) - order.begin());
-    if (!contains(names, s) || first != i)
-      order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
-    else
-      ++i;
-  }
+  // Each name kept is an adapter's and is kept once, so the order kept is
+  // never longer than `names` and one look at each entry decides it.
+  std::vector<std::string> order;
+  for (const auto* list : {&remote.adOrder, &remote.embedAdOrder})
+    for (const auto& s : *list)
+      if (contains(names, s) && !contains(order, s)) order.push_back(s);
   return order;
 }
 

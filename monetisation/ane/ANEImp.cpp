@@ -112,7 +112,7 @@ void ANEImp::reportProblem(const std::string& line) noexcept {
     if (report)
       report(line);
     else
-      std::cerr << flash::runtime::maskAddressSecrets("mossgate: " + line) << std::endl;
+      std::cerr << flash::runtime::forLog("mossgate: " + line) << std::endl;
   } catch (...) {
   }
 }

@@ -18,6 +18,7 @@
 #include "platform/display/DisplayObject.h"
 #include "platform/media/SoundMixer.h"
 #include "platform/net/NavigateToURL.h"
+#include "platform/runtime/LogMask.h"
 #include "platform/runtime/Player.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/system/NativeApplication.h"
@@ -489,7 +490,7 @@ class WindowRun {
         try {
           renderer.renderStage(cr, stage(), scale_, &rects);
         } catch (const std::exception& ex) {
-          if (!drawFailed_) std::cerr << "mossgate: drawing failed: " << ex.what() << "\n";
+          if (!drawFailed_) std::cerr << runtime::escapeControls(std::string("mossgate: drawing failed: ") + ex.what()) << "\n";
           drawFailed_ = true;
         }
         cairo_destroy(cr);

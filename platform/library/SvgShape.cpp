@@ -9,6 +9,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/library/SvgDeclaredBox.h"
+#include "platform/runtime/LogMask.h"
 
 namespace flash::library {
 
@@ -80,8 +81,9 @@ RsvgHandle* SvgShape::handle() const {
   handle_ = rsvg_handle_new_from_data(data_.data(), data_.size(), &error);
   if (!handle_) {
     failed_ = true;
-    std::cerr << "mossgate: SVG " << name_ << " cannot be read: " << takeMessage(error, "unknown error")
-              << "; it is not drawn\n";
+    std::cerr << runtime::escapeControls("mossgate: SVG " + name_ + " cannot be read: " +
+                                         takeMessage(error, "unknown error") + "; it is not drawn")
+              << "\n";
   }
   std::vector<uint8_t>().swap(data_);
   return handle_;

@@ -21,8 +21,9 @@ State& state() {
 }  // namespace
 
 void RuntimeLog::write(Level level, const std::string& line) {
-  // Addresses in the log never show their user information.
-  std::string text = maskAddressSecrets(line);
+  // Addresses in the log never show their user information, and nothing in
+  // it acts on the terminal or the panel that shows it.
+  std::string text = forLog(line);
   auto& s = state();
   std::lock_guard lock(s.mutex);
   std::cerr << text << std::endl;

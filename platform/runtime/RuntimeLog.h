@@ -24,7 +24,7 @@ class RuntimeLog {
   static constexpr size_t kKept = 200;
 
   // `text` is one line without its line break; the user information of
-  // addresses in it is masked (maskAddressSecrets).
+  // addresses in it is masked and its control characters are escaped (forLog).
   static void write(Level level, const std::string& text);
   // The kept lines numbered above `after`, oldest first.
   static std::vector<Line> since(uint64_t after);

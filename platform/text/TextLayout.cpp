@@ -65,6 +65,23 @@ Measurer& measurer() {
 
 constexpr const char* kDefaultFamily = "DejaVu Sans";
 
+// Pango shapes a run of text as one piece, and when a line has to break
+// inside the piece it shapes the rest again for the next line: a word
+// longer than a line costs the square of its length. Attribute runs end
+// every kLongWordPiece characters inside such a word, so that no piece is
+// longer and the word lays out in time linear in its length. Words up to
+// that length are shaped whole, as before. A line of such a word ends where
+// the next character does not fit, without a hyphen: Pango leaves the
+// hyphen out where a line ends between two pieces, and so the word takes
+// none anywhere.
+constexpr size_t kLongWordPiece = 64;
+
+// Where a line may break between words (what a long word ends at).
+bool isWordGap(char32_t c) {
+  return c == U' ' || c == U'\t' || c == U'\n' || c == 0x3000 || c == 0x200B || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A && c != 0x2007);
+}
+
 PangoFontDescription* describe(const CharFormat& f) {
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, resolveFontFamily(f.font).c_str());
@@ -95,36 +112,44 @@ void addRunAttributes(PangoAttrList* attrs, const CharFormat& f, guint begin, gu
 
 // ---- UTF-8 ----
 
+namespace {
+// The character at byte `i` of `s` (U+FFFD for a broken sequence) and the
+// number of bytes it takes (one for a broken sequence: the next byte starts
+// the next character).
+size_t decodeAt(std::string_view s, size_t i, char32_t& out) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    out = c;
+    return 1;
+  }
+  int extra = 0;
+  char32_t cp = 0;
+  if ((c >> 5) == 0x6) extra = 1, cp = c & 0x1F;
+  else if ((c >> 4) == 0xE) extra = 2, cp = c & 0x0F;
+  else if ((c >> 3) == 0x1E) extra = 3, cp = c & 0x07;
+  bool ok = extra > 0 && i + extra < s.size();
+  for (int k = 1; ok && k <= extra; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) ok = false;
+    else cp = (cp << 6) | (cc & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    out = 0xFFFD;  // skip one byte and resynchronise
+    return 1;
+  }
+  out = cp;
+  return static_cast<size_t>(extra) + 1;
+}
+}  // namespace
+
 std::u32string utf8ToU32(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    char32_t cp = 0;
-    if ((c >> 5) == 0x6) extra = 1, cp = c & 0x1F;
-    else if ((c >> 4) == 0xE) extra = 2, cp = c & 0x0F;
-    else if ((c >> 3) == 0x1E) extra = 3, cp = c & 0x07;
-    bool ok = extra > 0 && i + extra < s.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(0xFFFD);  // skip one byte and resynchronise
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += extra + 1;
+  for (size_t i = 0; i < s.size();) {
+    char32_t c = 0;
+    i += decodeAt(s, i, c);
+    out.push_back(c);
   }
   return out;
 }
@@ -151,6 +176,19 @@ std::string u32ToUtf8(std::u32string_view s) {
     }
   }
   return out;
+}
+
+std::string shortened(std::string_view text, size_t maxChars) {
+  if (maxChars == 0) return {};
+  // Characters counted as utf8ToU32 reads them.
+  size_t chars = 0, cut = 0;
+  for (size_t i = 0; i < text.size(); ++chars) {
+    if (chars == maxChars - 1) cut = i;
+    if (chars == maxChars) return std::string(text.substr(0, cut)) + "\u2026";
+    char32_t c = 0;
+    i += decodeAt(text, i, c);
+  }
+  return std::string(text);
 }
 
 // ---- Fonts ----
@@ -209,10 +247,26 @@ TextLayout::TextLayout(const std::u32string& text, const std::vector<FormatRef>&
     PangoFontDescription* d = describe(*pf);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
+    // Runs of one format; a run also ends every kLongWordPiece characters
+    // inside a word longer than that, and such a word breaks without
+    // hyphens (see kLongWordPiece).
+    std::vector<bool> pieceStart(e - s, false);
     PangoAttrList* attrs = pango_attr_list_new();
     for (size_t i = s; i < e;) {
+      size_t end = i;
+      while (end < e && !isWordGap(text[end])) ++end;
+      if (end - i > kLongWordPiece) {
+        for (size_t k = i + kLongWordPiece; k < end; k += kLongWordPiece) pieceStart[k - s] = true;
+        PangoAttribute* a = pango_attr_insert_hyphens_new(FALSE);
+        a->start_index = static_cast<guint>(byteAt[i - s]);
+        a->end_index = static_cast<guint>(byteAt[end - s]);
+        pango_attr_list_insert(attrs, a);
+      }
+      i = end + 1;
+    }
+    for (size_t i = s; i < e;) {
       size_t j = i + 1;
-      while (j < e && (formats[j] == formats[i] || *formats[j] == *formats[i])) ++j;
+      while (j < e && !pieceStart[j - s] && (formats[j] == formats[i] || *formats[j] == *formats[i])) ++j;
       addRunAttributes(attrs, *formats[i], static_cast<guint>(byteAt[i - s]), static_cast<guint>(byteAt[j - s]));
       i = j;
     }

@@ -22,6 +22,11 @@ using FormatRef = std::shared_ptr<const CharFormat>;
 std::u32string utf8ToU32(std::string_view s);
 std::string u32ToUtf8(std::u32string_view s);
 
+// Text from outside as a field shows it: `text` itself when it holds at most
+// `maxChars` characters, else its first maxChars - 1 and "\u2026". What no
+// field can show is thus never laid out.
+std::string shortened(std::string_view text, size_t maxChars);
+
 // The installed family a format's font name draws with: known families as
 // named, the device names "_sans", "_serif", "_typewriter" and the generic
 // fontconfig names as their DejaVu faces, anything else "DejaVu Sans".

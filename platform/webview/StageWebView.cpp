@@ -84,13 +84,16 @@ StageWebView* StageWebView::topView() { return shown().empty() ? nullptr : shown
 void StageWebView::loadURL(const std::string& url) {
   if (disposed_) return;
   requested_ = url;
-  if (!net::WebAddress::isWeb(url)) {
-    // Only web pages are shown: no files, no scripts, no other schemes. The
-    // failure comes as a load's would, after the call.
+  const bool web = net::WebAddress::isWeb(url);
+  if (!web || url.find('\0') != std::string::npos) {
+    // Only web pages are shown: no files, no scripts, no other schemes, and
+    // no address that a loader would read only up to a NUL. The failure
+    // comes as a load's would, after the call.
+    const std::string why = web ? "an address holding a NUL character does not load" : "only http and https pages load";
     std::weak_ptr<ScriptObject> self = weak_from_this();
     utils::setTimeout(
-        [this, self, url] {
-          if (self.lock()) pageFailed("Error #2032: Stream Error. URL: " + url + " (only http and https pages load)");
+        [this, self, url, why] {
+          if (self.lock()) pageFailed("Error #2032: Stream Error. URL: " + url + " (" + why + ")");
         },
         0);
     return;

@@ -22,6 +22,9 @@ constexpr uint32_t kBar = 0xE8E8EC;
 constexpr uint32_t kLinkBlue = 0x1A4FD6;
 constexpr uint32_t kGrey = 0x666666;
 constexpr uint32_t kRed = 0xB00020;
+// A line of the panel holds at most this many characters (a longer one ends
+// in an ellipsis): more than the sheet shows of a title, an address or a link.
+constexpr size_t kLineChars = 300;
 
 std::shared_ptr<TextField> line(const std::string& s, double size, uint32_t colour, bool bold, double width) {
   auto field = std::make_shared<TextField>();
@@ -32,7 +35,7 @@ std::shared_ptr<TextField> line(const std::string& s, double size, uint32_t colo
   field->setMultiline(true);
   field->setWidth(std::max(1.0, width));
   field->setAutoSize(text::TextFieldAutoSize::LEFT);
-  field->setText(s);
+  field->setText(text::shortened(s, kLineChars));
   return field;
 }
 

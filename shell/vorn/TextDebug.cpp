@@ -5,6 +5,7 @@
 
 #include "platform/display/BitmapFilter.h"
 #include "platform/display/Stage.h"
+#include "platform/runtime/LogMask.h"
 #include "platform/system/DeviceProfile.h"
 #include "platform/text/TextField.h"
 #include "shell/GameResourceManager.h"
@@ -144,7 +145,7 @@ void TextDebug::scrollToEnd() {
 
 void TextDebug::write(const flash::ValueList& args) {
   createField();
-  state().field->appendText(Value::array(args).toString() + "\n");
+  state().field->appendText(flash::runtime::escapeControls(Value::array(args).toString()) + "\n");
   scrollToEnd();
 }
 
@@ -157,7 +158,8 @@ void TextDebug::log(const std::string& text, unsigned level) {
   // neither read back nor parsed again for every line.
   TextField line;
   line.setDefaultTextFormat(field.defaultTextFormat());
-  line.setHtmlText(std::string("<font color=\"") + color + "\">" + text + "</font><br>");
+  line.setHtmlText(std::string("<font color=\"") + color + "\">" + flash::runtime::escapeControls(text) +
+                   "</font><br>");
   const int at = field.length();
   field.appendText(line.text());
   for (int i = 0; i < line.length();) {

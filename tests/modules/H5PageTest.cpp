@@ -5,15 +5,19 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modules/h5/H5Page.h"
 #include "monetisation/ane/AdmobBannerAdManager_zar.h"
 #include "platform/backend/Renderer.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
+#include "platform/text/TextField.h"
+#include "platform/text/TextLayout.h"
 #include "platform/webview/LocationChangeEvent.h"
 #include "platform/webview/WebViewPanel.h"
 #include "tests/modules/PagesFixture.h"
@@ -381,15 +385,52 @@ TEST_F(H5PageTest, APageThatFailsToLoadNeverBecomesReady) {
   const size_t requests = server->requests().size();
   auto broken = make(0, 300, 200, false, false, "/broken.html");
   auto notWeb = std::make_shared<H5Page>("file:///etc/passwd", 0, 300, 200, false, false);
-  EXPECT_FALSE(runUntil([&] { return broken->isReady() || notWeb->isReady(); }, 2000));
+  // Read up to its NUL, this address would load a good page.
+  auto nul = std::make_shared<H5Page>(url("/a.html") + std::string("\0/elsewhere", 11), 0, 300, 200, false, false);
+  EXPECT_FALSE(runUntil([&] { return broken->isReady() || notWeb->isReady() || nul->isReady(); }, 2000));
   EXPECT_EQ(readyEvents, 0);
   EXPECT_TRUE(player().uncaughtLog().empty()) << "load errors are the page's";
-  EXPECT_EQ(server->requests().size(), requests + 1) << "only the web address was asked for";
+  EXPECT_EQ(server->requests().size(), requests + 1) << "only the web address was asked for, and not the NUL's";
   broken->open();
   player().runFrames(1);
   auto panel = std::dynamic_pointer_cast<flash::media::WebViewPanel>(stage()->nativeLayer()->getChildByName("webView"));
   ASSERT_TRUE(panel);
   EXPECT_NE(panel->error().find("HTTP status 404"), std::string::npos) << panel->error();
+}
+
+TEST_F(H5PageTest, LongTextOfAPageIsCutBeforeItIsDrawn) {
+  // An address of 6000 bytes, no title (the address stands in for it), a
+  // link of 10000 bytes without text (its address stands in for that).
+  const std::string link = "next.html?q=" + std::string(10000, 'l');
+  writeFile("long.html", "<html><body><p>text</p><a href=\"" + link + "\"></a></body></html>");
+  const std::string address = url("/long.html?q=" + std::string(6000, 'a'));
+  auto p = std::make_shared<H5Page>(address, 0, 300, 200, false, false);
+  ASSERT_TRUE(loaded(p));
+  p->open();
+  player().runFrames(1);
+  auto panel = std::dynamic_pointer_cast<flash::media::WebViewPanel>(stage()->nativeLayer()->getChildByName("webView"));
+  ASSERT_TRUE(panel);
+  // What the view reports stays whole; what it draws is cut.
+  EXPECT_EQ(panel->location(), address);
+  auto row = std::dynamic_pointer_cast<flash::media::WebViewLink>(panel->getChildByName("link0"));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->href(), link);
+  std::vector<std::string> drawn;
+  std::function<void(flash::display::DisplayObjectContainer&)> collect = [&](flash::display::DisplayObjectContainer& c) {
+    for (int i = 0; i < c.numChildren(); ++i) {
+      auto child = c.getChildAt(i);
+      if (auto field = std::dynamic_pointer_cast<flash::text::TextField>(child)) drawn.push_back(field->text());
+      if (auto inner = std::dynamic_pointer_cast<flash::display::DisplayObjectContainer>(child)) collect(*inner);
+    }
+  };
+  collect(*panel);
+  int cut = 0;
+  for (const auto& text : drawn) {
+    const size_t chars = flash::text::utf8ToU32(text).size();
+    EXPECT_LE(chars, 300u) << text.substr(0, 40);
+    if (chars == 300) ++cut;
+  }
+  EXPECT_EQ(cut, 3) << "the title, the address and the link";
 }
 
 TEST_F(H5PageTest, APageDoesNotBringTheBannerIntoBeing) {

@@ -115,6 +115,22 @@ TEST_F(H5PagesManagerTest, AListThatIsNoListBuildsNothing) {
   EXPECT_FALSE(m->listLoaded());
 }
 
+TEST_F(H5PagesManagerTest, AnAddressHoldingANulIsRefusedNotCutAtIt) {
+  // Read up to the NUL, the wall's address would be a good page.
+  testing::internal::CaptureStderr();
+  auto m = withList("{\"appWall\": {\"url\": \"" + url("/wall.html") + "\\u0000/elsewhere\"}, \"moreGames\": " +
+                        entry("/more.html") + "}",
+                    {H5PageChannel::APP_WALL, H5PageChannel::MORE_GAMES});
+  player().runFrames(3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(m->getChannelPage(H5PageChannel::APP_WALL));
+  EXPECT_TRUE(m->getChannelPage(H5PageChannel::MORE_GAMES)) << "the other entries stand";
+  EXPECT_NE(err.find("the page list's address for \"appWall\" holds a NUL character: that page is not built"),
+            std::string::npos)
+      << err;
+  for (const auto& r : server->requests()) EXPECT_EQ(r.find("/wall.html"), std::string::npos) << r;
+}
+
 TEST_F(H5PagesManagerTest, MoreGamesOpensItsPageWhenLoadedElseTheLink) {
   quillhaven::core::installModules();
   auto m = withList("{\"moreGames\": " + entry("/more.html", ", \"delay\": 3000, \"w\": 320, \"h\": 240") + "}",

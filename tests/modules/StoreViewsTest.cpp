@@ -222,6 +222,27 @@ TEST_F(StoreRows, TheBadgeFollowsThePrice) {
             sale->card()->bitmapData()->getPixel32(56 * 3 + 20, 32 * 3 + 20));
 }
 
+TEST_F(StoreRows, ANameIsDrawnWithAtMostWhatTheCardCanShow) {
+  const std::string dots = "\xE2\x80\xA6";
+  const size_t most = GameItem::NAME_CHARS;
+  struct Case {
+    std::string name;
+    std::string drawn;
+  } cases[] = {
+      {"Lantern Lane", "Lantern Lane"},
+      {std::string(most, 'm'), std::string(most, 'm')},
+      {std::string(most + 1, 'm'), std::string(most - 1, 'm') + dots},
+      {std::string(10000, 'm'), std::string(most - 1, 'm') + dots},
+  };
+  for (const auto& c : cases) {
+    auto r = row(R"({"name":")" + c.name + R"(","id":"7"})");
+    EXPECT_EQ(r->drawnName(), c.drawn) << c.name.size();
+    // The game keeps its whole name (its analytics and links use it).
+    EXPECT_EQ(r->data()->name, c.name);
+    EXPECT_TRUE(r->card()->bitmapData()) << c.name.size();
+  }
+}
+
 TEST_F(StoreRows, TheSameGameAgainDoesNotRedraw) {
   auto r = row(R"({"name":"A"})");
   EXPECT_EQ(r->renderCount(), 1);

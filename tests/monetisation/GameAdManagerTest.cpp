@@ -136,6 +136,41 @@ TEST_F(GameAdManagerTest, AnInterstitialWalksTheOrdersPastAdaptersThatAreNotRead
   EXPECT_EQ(shownBy("chartboost"), 2u);
 }
 
+TEST_F(GameAdManagerTest, LongOrdersAreWalkedByTheNetworksTheyName) {
+  // Orders of many entries that name no registered network, with the ones
+  // that do at their ends; the house ad is ready throughout, so a walk that
+  // missed a network would show it instead.
+  scripted("chartboost", 1000, [](auto& s) { s.dismissMs = 1000; });
+  auto house = installHouseAd();
+  house->ready = true;
+  startAndFill();
+  config().referenceDate = std::make_shared<flash::Date>(0);
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "N" + std::to_string(i % 10) + "|";
+  struct Case {
+    std::string value, embed;
+    const char* shown;  // "" for the house ad
+  } cases[] = {
+      {many + "CHARTBOOST", "REVIVE", "CHARTBOOST"},
+      {std::string(4 << 20, '|'), many + "CHARTBOOST|REVIVE", "CHARTBOOST"},
+      {many + "REVIVE|CHARTBOOST", "", "REVIVE"},
+  };
+  int houseShows = 0;
+  size_t chartboostShows = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ASSERT_TRUE(remote().parse("<r><ads value=\"" + c.value + "\" embed=\"" + c.embed + "\"/></r>"));
+    advance(20000);
+    ASSERT_TRUE(manager().hasInterstitial());
+    manager().showInterstitialAd();
+    if (std::string(c.shown) == "REVIVE") ++houseShows;
+    else ++chartboostShows;
+    EXPECT_EQ(house->shows, houseShows);
+    EXPECT_EQ(shownBy("chartboost"), chartboostShows);
+    advance(2000);
+  }
+}
+
 TEST_F(GameAdManagerTest, InterstitialsKeep20000MsApartWhileOtherPlacementsDoNot) {
   // Each ad goes by itself after a second; the next arrives 6000 ms later.
   scripted("chartboost", 1000, [](auto& s) { s.dismissMs = 1000; });

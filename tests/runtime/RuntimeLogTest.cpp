@@ -72,6 +72,30 @@ TEST(LogMask, TheUserInformationOfEveryAddressIsMaskedAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(flash::runtime::maskAddressSecrets(c.text), c.logged) << c.text;
 }
 
+TEST(LogMask, WhatActsOnATerminalIsWrittenOutAsAnEscape) {
+  struct Case {
+    std::string text;
+    std::string logged;
+  } cases[] = {
+      {"plain text, \\ and \xC3\xA9 stay", "plain text, \\ and \xC3\xA9 stay"},
+      {"\x1b[2J\x1b]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"one\ntwo\rthree\tfour\x7f", "one\\ntwo\\rthree\\tfour\\x7F"},
+      // C1 controls (CSI as one character), separators, bidirectional controls.
+      {"\xC2\x9B" "31m \xC2\x85 \xE2\x80\xA8 \xE2\x80\xAE \xE2\x81\xA6", "\\u009B31m \\u0085 \\u2028 \\u202E \\u2066"},
+      // Bytes that are not UTF-8, one at a time.
+      {"\x9b\xff\xC3 \xE2\x80", "\\x9B\\xFF\\xC3 \\xE2\\x80"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(flash::runtime::escapeControls(c.text), c.logged) << c.logged;
+  // The runtime log writes and keeps a line as one line.
+  const uint64_t before = RuntimeLog::last();
+  testing::internal::CaptureStderr();
+  RuntimeLog::write(RuntimeLog::Level::Warning, "fake\nmossgate: line from http://u:p@h/\x1b[0m");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fake\\nmossgate: line from http://***@h/\\x1B[0m\n");
+  EXPECT_EQ(RuntimeLog::since(before).at(0).text, "fake\\nmossgate: line from http://***@h/\\x1B[0m");
+}
+
 TEST(LogMask, TheRuntimeLogNeverShowsAPassword) {
   const uint64_t before = RuntimeLog::last();
   testing::internal::CaptureStderr();

@@ -10,6 +10,7 @@
 
 #include "platform/core/Date.h"
 #include "platform/data/EncryptedLocalStore.h"
+#include "platform/net/URLLoader.h"
 #include "platform/storage/StorageFiles.h"
 #include "shell/GameIO.h"
 #include "tests/support/StorageTestSupport.h"
@@ -167,6 +168,67 @@ TEST(GameIO, EachSaveThatFailsIsReportedOncePerFileAndReason) {
                           "mossgate: cannot write " + (data / "encrypted/store.key").string() + because,
                           "mossgate: cannot write " + (data / "storage/b.bin").string() + because,
                       }));
+}
+
+TEST_F(GameIOTest, AValueLargerThanADownloadIsNeitherReadNorWritten) {
+  // Every value the shell keeps is at most a download's document and its framing.
+  flash::net::URLLoader::setMaxBytes(4096);
+  const uint64_t most = GameIO::maxValueBytes();
+  EXPECT_EQ(most, 4096 + GameIO::kValueFramingBytes);
+  struct Case {
+    const char* what;
+    uint64_t fileBytes;  // a file of this many bytes stands in the key's place
+    bool encrypted;      // the key also has an encrypted item (holding 7)
+    bool setAside;
+    const char* loaded;
+  } cases[] = {
+      // The file's first byte, 0, is AMF3's undefined: the file was read.
+      {"at the bound", most, false, false, "undefined"},
+      {"past the bound", most + 1, false, true, "null"},
+      {"250 MB", 250u << 20, false, true, "null"},
+      {"past the bound, an encrypted item", most + 1, true, true, "7"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A key of its own: each file is reported once.
+    const std::string key = "cache" + std::to_string(n++);
+    const fs::path file = keyFile(key);
+    if (c.encrypted) {
+      GameIO::save(key, Value(7), true);
+    }
+    fs::create_directories(file.parent_path());
+    {
+      std::ofstream out(file, std::ios::binary);
+      out.seekp(static_cast<std::streamoff>(c.fileBytes) - 1);
+      out.put('\x01');
+    }
+    ::testing::internal::CaptureStderr();
+    const Value got = GameIO::load(key, false);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got.toString(), c.loaded);
+    EXPECT_EQ(fs::exists(file), !c.setAside);
+    size_t asides = 0;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+      asides += e.path().filename().string().rfind("TVR2014_" + key + ".bad-", 0) == 0;
+    EXPECT_EQ(asides, c.setAside ? 1u : 0u);
+    EXPECT_EQ(err.find("is larger than " + std::to_string(most) + " bytes") != std::string::npos, c.setAside) << err;
+  }
+
+  // A document of the download bound is kept and read back; a value larger
+  // than what load reads is not written, and the value before stays.
+  fs::remove_all(dir);
+  const auto document = std::make_shared<ByteArray>(std::vector<uint8_t>(4096, 'x'));
+  GameIO::save("cache", Value(document), false);
+  const Value back = GameIO::load("cache", false);
+  ASSERT_TRUE(back.as<ByteArray>());
+  EXPECT_EQ(back.as<ByteArray>()->bytes(), document->bytes());
+  ::testing::internal::CaptureStderr();
+  GameIO::save("cache", Value(std::make_shared<ByteArray>(std::vector<uint8_t>(most, 'y'))), false);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the value \"cache\" is not saved"), std::string::npos) << err;
+  EXPECT_EQ(GameIO::load("cache", false).as<ByteArray>()->bytes(), document->bytes());
+  flash::net::URLLoader::resetLimits();
 }
 
 TEST_F(GameIOTest, RawBytes) {

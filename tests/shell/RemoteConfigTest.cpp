@@ -638,8 +638,21 @@ TEST_F(RemoteConfigTest, FactorIsClampedToAPercentage) {
 
 TEST_F(RemoteConfigTest, NetworkOrdersSplitAtBars) {
   const std::vector<std::string> defaults = list({"ADMOB", "AMAZON", "BAIDU", "CHARTBOOST", "REVIVE"});
+  // Long orders keep their first parts as written, then only the networks
+  // they do not hold yet.
+  const size_t kept = GameRemoteConfig::ORDER_ENTRIES;
+  std::string entries;
+  std::vector<std::string> entriesKept;
+  for (size_t i = 0; i < 100000; ++i) {
+    entries += "N" + std::to_string(i % 10) + "|";
+    if (i < kept) entriesKept.push_back("N" + std::to_string(i % 10));
+  }
+  entriesKept.insert(entriesKept.end(), {"ADMOB", "CHARTBOOST", "REVIVE"});
+  std::vector<std::string> admobKept(kept, "");
+  admobKept[0] = "ADMOB";
+  admobKept.push_back("VUNGLE");
   struct Case {
-    const char* value;
+    std::string value;
     std::vector<std::string> order;
   } cases[] = {
       {"ADMOB|CHARTBOOST", list({"ADMOB", "CHARTBOOST"})},
@@ -649,12 +662,15 @@ TEST_F(RemoteConfigTest, NetworkOrdersSplitAtBars) {
       {" ADMOB | REVIVE ", list({"ADMOB ", " REVIVE"})},
       {"0", defaults},
       {"", defaults},
+      {entries + "ADMOB|N1|CHARTBOOST|ADMOB|REVIVE", entriesKept},
+      {std::string(4 << 20, '|'), std::vector<std::string>(kept, "")},
+      {"ADMOB|" + std::string(200, '|') + "ADMOB|VUNGLE", admobKept},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.value.substr(0, 40));
     GameRemoteConfig::reset();
     auto& config = offline();
-    ASSERT_TRUE(config.parse(std::string("<r><ads><value>") + c.value + "</value></ads></r>"));
+    ASSERT_TRUE(config.parse("<r><ads><value>" + c.value + "</value></ads></r>"));
     EXPECT_EQ(config.adOrder, c.order);
   }
 }

@@ -174,6 +174,24 @@ TEST_F(DebugPanel, LogLinesTakeTheColourOfTheirLevel) {
   for (int line = 1; line < 5; ++line) EXPECT_EQ(colourOfLine(line), expected[line]) << line;
 }
 
+TEST_F(DebugPanel, ControlCharactersShowAsEscapes) {
+  // Each way onto the panel: write, log, and the runtime log's feed.
+  TextDebug::attachTo(stage(), 420, 160);
+  TextDebug::write({Value("a\x1b[2Jb"), Value(std::string("\0", 1))});
+  TextDebug::log("line\rfake\nline \xE2\x80\xA8 too", 2);
+  testing::internal::CaptureStderr();
+  TextDebugFeed::start(stage());
+  RuntimeLog::write(RuntimeLog::Level::Warning, "title \x1b]0;owned\x07");
+  Player::instance().runFrames(1);
+  TextDebugFeed::stop();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "title \\x1B]0;owned\\x07\n");
+  const std::string content = TextDebug::getDebugContent();
+  const std::string first = "a\\x1B[2Jb,\\x00\rline\\rfake\\nline \\u2028 too\r";
+  EXPECT_EQ(content.substr(0, first.size()), first);
+  EXPECT_NE(content.find("title \\x1B]0;owned\\x07\r"), std::string::npos) << content;
+  EXPECT_EQ(colourOfLine(1), 0xFF0000u);
+}
+
 TEST_F(DebugPanel, FollowsTheEndUnlessThePointerHoldsIt) {
   TextDebug::attachTo(stage(), 300, 60);
   for (int i = 0; i < 20; ++i) TextDebug::write({Value(i)});

@@ -173,6 +173,74 @@ TEST(TextFieldBox, SizesBeyondWhatCanBeDrawnLayOutLikeVeryLargeOnes) {
   }
 }
 
+TEST(TextFieldBox, AWordLongerThanALineBreaksWhereEachLineIsFull) {
+  // In a face whose characters all have one advance, each line of a word
+  // too long for the box holds as many characters as the width takes, at
+  // any length of the word (a long word is shaped in pieces: their seams
+  // must not show), and a word that does not fit starts on a line of its own.
+  // A word of more than 64 characters breaks without hyphens; a shorter one
+  // takes a hyphen where it breaks, which holds a character's place.
+  auto mono = [](const std::string& text) {
+    auto tf = std::make_shared<TextField>();
+    tf->setDefaultTextFormat(std::make_shared<TextFormat>(std::string("_typewriter"), 12));
+    tf->setText(text);
+    return tf;
+  };
+  auto probe = mono(std::string(10, 'm'));
+  probe->setAutoSize("left");
+  const double advance = probe->textWidth() / 10;
+  ASSERT_GT(advance, 0);
+  const size_t perLine = 13;
+  for (const size_t length : {size_t{13}, size_t{40}, size_t{64}, size_t{65}, size_t{129}, size_t{5000}}) {
+    for (const std::string lead : {"", "go "}) {
+      std::string word;
+      for (size_t i = 0; i < length; ++i) word += static_cast<char>('a' + i % 26);
+      auto tf = mono(lead + word);
+      tf->setWordWrap(true);
+      const bool hyphens = length <= 64;
+      tf->setWidth(2 * TextField::kGutter + advance * (perLine + (hyphens ? 1.5 : 0.5)));
+      SCOPED_TRACE(lead + std::to_string(length));
+      std::string joined;
+      const int first = lead.empty() ? 0 : 1;
+      if (first) {
+        EXPECT_EQ(tf->getLineText(0), lead);
+      }
+      for (int i = 0; i < tf->numLines(); ++i) joined += tf->getLineText(i);
+      EXPECT_EQ(joined, lead + word);
+      // Full lines, then the rest (with hyphens, the last has room for one more).
+      size_t rest = length;
+      std::vector<size_t> expected;
+      for (; rest > perLine + (hyphens ? 1 : 0); rest -= perLine) expected.push_back(perLine);
+      expected.push_back(rest);
+      std::vector<size_t> got;
+      for (int i = first; i < tf->numLines(); ++i) got.push_back(tf->getLineText(i).size());
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
+TEST(TextFieldContent, TextFromOutsideIsShortenedToWhatAFieldShows) {
+  // Characters are counted as the field reads them: a broken byte is one.
+  const std::string e = "\xC3\xA9", dots = "\xE2\x80\xA6";
+  struct Case {
+    std::string text;
+    size_t max;
+    std::string shown;
+  } cases[] = {
+      {"", 5, ""},
+      {"abcde", 5, "abcde"},
+      {"abcdef", 5, "abcd" + dots},
+      {std::string(10000, 'm'), 200, std::string(199, 'm') + dots},
+      {e + e + e + e + e, 5, e + e + e + e + e},
+      {e + e + e + e + e + e, 5, e + e + e + e + dots},
+      // One good character, then stray continuation bytes: one character each.
+      {"\xC3\x80" + std::string(9, '\x80'), 5, "\xC3\x80\x80\x80\x80" + dots},
+      {"\xF0\x9F\x8C\xB2tree", 3, "\xF0\x9F\x8C\xB2t" + dots},
+      {"abc", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shortened(c.text, c.max), c.shown) << c.text.substr(0, 20) << " " << c.max;
+}
+
 TEST(TextFieldBox, ScrollingStaysWithinTheLines) {
   std::string text;
   for (int i = 1; i <= 10; ++i) text += "line " + std::to_string(i) + (i < 10 ? "\n" : "");
