@@ -559,9 +559,11 @@ struct ReplayRunner::Exec {
     Resolved res = resolve(path);
     if (!res.ok) return fail(kError, printable(path) + " does not resolve: " + res.why);
     // A missing object reads as undefined: for a pointer that is nothing to aim at.
-    if (res.value.isNullish()) return fail(kError, printable(path) + " does not resolve: it is " + told(show(res.value)));
+    if (res.value.isNullish())
+      return fail(kError, printable(path) + " does not resolve: it is " + told(show(res.value)));
     auto object = res.value.as<DisplayObject>();
-    if (!object) return fail(kError, printable(path) + " is not a display object (it is " + told(show(res.value)) + ")");
+    if (!object)
+      return fail(kError, printable(path) + " is not a display object (it is " + told(show(res.value)) + ")");
     auto stage = player().stage();
     const auto* on = object->stageRaw();
     if (!on || (on != stage.get() && on != stage->nativeLayerRaw()))
@@ -603,7 +605,8 @@ struct ReplayRunner::Exec {
 
   int mismatch(const std::string& what, const std::string& actual) {
     return fail(kFailed,
-                what + ": " + printable(cmd->path) + "\n  expected: " + told(cmd->text) + "\n  actual:   " + told(actual));
+                what + ": " + printable(cmd->path) + "\n  expected: " + told(cmd->text) +
+                    "\n  actual:   " + told(actual));
   }
 
   // Carries out the current command; -1 to go on, else the exit status.

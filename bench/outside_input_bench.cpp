@@ -130,7 +130,8 @@ void stopShell() {
 std::string storeDocument(const std::string& name) {
   std::ostringstream doc;
   doc << "[";
-  for (int i = 0; i < 8; ++i) doc << (i ? "," : "") << "{\"name\":\"" << name << i << "\",\"id\":\"" << 100 + i << "\"}";
+  for (int i = 0; i < 8; ++i)
+    doc << (i ? "," : "") << "{\"name\":\"" << name << i << "\",\"id\":\"" << 100 + i << "\"}";
   doc << "]";
   return doc.str();
 }
@@ -189,7 +190,8 @@ BENCHMARK(BM_StoreOpenLongNames)->Arg(10000)->Iterations(3)->UseManualTime()->Un
 double showView(const std::string& url) {
   auto view = std::make_shared<flash::media::StageWebView>();
   bool failed = false;
-  view->addEventListener(flash::events::ErrorEvent::ERROR, flash::events::Listener::withToken(view.get(), [&](flash::events::Event& e) {
+  view->addEventListener(flash::events::ErrorEvent::ERROR,
+                         flash::events::Listener::withToken(view.get(), [&](flash::events::Event& e) {
                            e.preventDefault();
                            failed = true;
                          }));
@@ -225,7 +227,12 @@ void BM_WebViewLongAddress(benchmark::State& state) {
   stopShell();
   fs::remove_all(root);
 }
-BENCHMARK(BM_WebViewLongAddress)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebViewLongAddress)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Chartboost and AdMob registered, nothing ready: a request walks its whole order.
 void startAds(const fs::path& data) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <string_view>
 #include <limits>
+#include <string_view>
 
 #include "platform/core/Error.h"
 #include "platform/core/RegExp.h"

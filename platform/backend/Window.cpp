@@ -490,7 +490,8 @@ class WindowRun {
         try {
           renderer.renderStage(cr, stage(), scale_, &rects);
         } catch (const std::exception& ex) {
-          if (!drawFailed_) std::cerr << runtime::escapeControls(std::string("mossgate: drawing failed: ") + ex.what()) << "\n";
+          if (!drawFailed_)
+            std::cerr << runtime::escapeControls(std::string("mossgate: drawing failed: ") + ex.what()) << "\n";
           drawFailed_ = true;
         }
         cairo_destroy(cr);

@@ -89,7 +89,8 @@ void StageWebView::loadURL(const std::string& url) {
     // Only web pages are shown: no files, no scripts, no other schemes, and
     // no address that a loader would read only up to a NUL. The failure
     // comes as a load's would, after the call.
-    const std::string why = web ? "an address holding a NUL character does not load" : "only http and https pages load";
+    const std::string why =
+        web ? "an address holding a NUL character does not load" : "only http and https pages load";
     std::weak_ptr<ScriptObject> self = weak_from_this();
     utils::setTimeout(
         [this, self, url, why] {

@@ -416,11 +416,12 @@ TEST_F(H5PageTest, LongTextOfAPageIsCutBeforeItIsDrawn) {
   ASSERT_TRUE(row);
   EXPECT_EQ(row->href(), link);
   std::vector<std::string> drawn;
-  std::function<void(flash::display::DisplayObjectContainer&)> collect = [&](flash::display::DisplayObjectContainer& c) {
+  using Container = flash::display::DisplayObjectContainer;
+  std::function<void(Container&)> collect = [&](Container& c) {
     for (int i = 0; i < c.numChildren(); ++i) {
       auto child = c.getChildAt(i);
       if (auto field = std::dynamic_pointer_cast<flash::text::TextField>(child)) drawn.push_back(field->text());
-      if (auto inner = std::dynamic_pointer_cast<flash::display::DisplayObjectContainer>(child)) collect(*inner);
+      if (auto inner = std::dynamic_pointer_cast<Container>(child)) collect(*inner);
     }
   };
   collect(*panel);

@@ -32,6 +32,7 @@ class GameIOTest : public ::testing::Test {
   void TearDown() override {
     fs::remove_all(dir);
     flash::storage::DataDirectory::reset();
+    flash::net::URLLoader::resetLimits();
   }
   fs::path keyFile(const std::string& key) { return dir / "documents" / "TVR2014" / ("TVR2014_" + key); }
   fs::path dir;
@@ -228,7 +229,6 @@ TEST_F(GameIOTest, AValueLargerThanADownloadIsNeitherReadNorWritten) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("the value \"cache\" is not saved"), std::string::npos) << err;
   EXPECT_EQ(GameIO::load("cache", false).as<ByteArray>()->bytes(), document->bytes());
-  flash::net::URLLoader::resetLimits();
 }
 
 TEST_F(GameIOTest, RawBytes) {

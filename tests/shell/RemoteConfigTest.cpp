@@ -330,6 +330,27 @@ TEST_F(RemoteDownloadTest, TheNextStartAppliesTheCacheAtOnceWithoutLoaded) {
   EXPECT_EQ(cachedText(), fixture("attributes.xml"));
 }
 
+TEST_F(RemoteDownloadTest, ACachedCopyLargerThanADownloadIsSetAsideUnread) {
+  cacheFromEarlierRun(fixture("attributes.xml"));
+  server->stop();
+  // A copy that no download could have left: past the download bound.
+  URLLoader::setMaxBytes(4096);
+  const fs::path cache = dataDir / "documents" / GameIO::storagePrefix /
+                         (std::string(GameIO::storagePrefix) + "_" + kCacheKey);
+  ASSERT_TRUE(fs::exists(cache));
+  { std::ofstream(cache, std::ios::binary | std::ios::app) << std::string(GameIO::maxValueBytes(), ' '); }
+  testing::internal::CaptureStderr();
+  auto& config = start();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(config.houseAdUrl) << "nothing of it was applied";
+  EXPECT_EQ(config.adOrder, list({"ADMOB", "AMAZON", "BAIDU", "CHARTBOOST", "REVIVE"}));
+  EXPECT_FALSE(fs::exists(cache));
+  EXPECT_NE(err.find(cache.string() + " is larger than " + std::to_string(GameIO::maxValueBytes()) +
+                     " bytes: it is kept as " + cache.string() + ".bad-"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(RemoteDownloadTest, ANewDownloadReplacesTheCacheAndKeepsWhatItDoesNotSet) {
   cacheFromEarlierRun(fixture("attributes.xml"));
   server->reply("/primary/cfg/game_en.xml", fixture("second.xml"));
