@@ -7,6 +7,9 @@
 //                          store with eight short names.
 //   BM_WebViewLongAddress  the headless web view shown at an address of
 //                          range(0) bytes; floor: a short address.
+//   BM_LongWordLayout      a text field two words wide laying out one word
+//                          of range(0) letters; floor: as many letters in
+//                          words of six.
 //   BM_AdOrderEntries      a remote configuration whose ad order holds
 //                          range(0) entries, read and then an interstitial
 //                          asked for; floor: reading the same document's XML.
@@ -38,6 +41,8 @@
 #include "platform/runtime/Player.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/system/DeviceProfile.h"
+#include "platform/text/TextField.h"
+#include "platform/text/TextFormat.h"
 #include "platform/utils/Scheduler.h"
 #include "platform/webview/StageWebView.h"
 #include "shell/GameConfig.h"
@@ -230,6 +235,39 @@ void BM_WebViewLongAddress(benchmark::State& state) {
 BENCHMARK(BM_WebViewLongAddress)
     ->Arg(10000)
     ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Seconds to lay out `text` in a field 62 units wide, as a store row's name.
+double layOut(const std::string& text) {
+  auto field = std::make_shared<flash::text::TextField>();
+  field->setDefaultTextFormat(std::make_shared<flash::text::TextFormat>(std::string("Arial"), 11, 0x3D3D3D));
+  field->setWordWrap(true);
+  field->setWidth(62);
+  const auto t0 = Clock::now();
+  field->setText(text);
+  benchmark::DoNotOptimize(field->numLines());
+  return seconds(Clock::now() - t0);
+}
+
+void BM_LongWordLayout(benchmark::State& state) {
+  const size_t letters = static_cast<size_t>(state.range(0));
+  const std::string word(letters, 'm');
+  std::string words;
+  while (words.size() < letters) words += words.size() % 7 == 6 ? ' ' : 'm';
+  double floorBest = 1e9, workBest = 1e9;
+  for (auto _ : state) {
+    floorBest = std::min(floorBest, layOut(words));
+    const double work = layOut(word);
+    workBest = std::min(workBest, work);
+    state.SetIterationTime(work);
+  }
+  report(state, workBest, floorBest);
+}
+BENCHMARK(BM_LongWordLayout)
+    ->Arg(10000)
+    ->Arg(40000)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
