@@ -58,7 +58,8 @@ class ImageDecoder {
   // The size decode() gives a picture of `declared` size under `limits`.
   static Size decodedSize(Size declared, const Limits& limits);
 
-  // The pixels (a GIF's first frame), after declaredSize. Throws IOError.
+  // The pixels, after declaredSize. A GIF shows its first frame, and only
+  // that frame is decoded, however many follow. Throws IOError.
   static std::shared_ptr<BitmapData> decode(std::span<const uint8_t> bytes) { return decode(bytes, Limits{}); }
   static std::shared_ptr<BitmapData> decode(std::span<const uint8_t> bytes, const Limits& limits);
 };
