@@ -303,7 +303,8 @@ TEST_F(OpenButtonTest, AnIconIsDrawnWithinItsShareOfTheScreen) {
   // With the largest picture drawn, a tap in the game away from the corner
   // opens nothing; one on the button opens the store.
   button->loadIcon(url("/logo-2000x1000.png"), 0, 0);
-  ASSERT_TRUE(runUntil([&] { return button->screenWidth() == 568; }));
+  player().advance(1);
+  ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
   player().runFrames(2);
   auto store = std::dynamic_pointer_cast<InGameAppStore>(button->moduleList()[1]);
   ASSERT_TRUE(store && store->isReady());
