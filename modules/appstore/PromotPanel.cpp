@@ -43,8 +43,9 @@ void PromotPanel::build() {
   setScreenHeight(UIData::itemHeight);
   const auto& promots = DataManager::instance().promots();
   if (!promots) return;
-  // Pictures are decoded at about the size the panel shows them.
-  const auto limits = UIData::pictureLimits(screenWidth(), screenHeight());
+  // Pictures are stretched to the panel: decoded no larger than it shows them.
+  const auto limits =
+      UIData::pictureLimits(screenWidth(), screenHeight(), flash::display::ImageDecoder::Fit::Stretch);
   for (const auto& promot : *promots) {
     auto loader = std::make_shared<Loader>();
     loader->setDecodeLimits(limits);

@@ -30,12 +30,13 @@ void UIData::prepare() {
   itemHeight = static_cast<int>(itemWidth / 120.0 * 54);
 }
 
-flash::display::ImageDecoder::Limits UIData::pictureLimits(double width, double height) {
+flash::display::ImageDecoder::Limits UIData::pictureLimits(double width, double height,
+                                                           flash::display::ImageDecoder::Fit fit) {
   // A side past any bitmap's is cut to it.
   const auto side = [](double v) {
     return std::isfinite(v) && v > 0 ? static_cast<int>(std::ceil(std::min(v, 8191.0))) : 0;
   };
-  return {side(width), side(height), MAX_ICON_PIXELS};
+  return {side(width), side(height), MAX_ICON_PIXELS, fit};
 }
 
 void UIData::reset() {

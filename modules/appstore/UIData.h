@@ -38,7 +38,8 @@ struct UIData {
   static flash::display::ImageDecoder::Limits iconLimits(int box) { return pictureLimits(box, box); }
   // For a box of width x height screen pixels (a side that is not a
   // positive number sets no box on that side).
-  static flash::display::ImageDecoder::Limits pictureLimits(double width, double height);
+  static flash::display::ImageDecoder::Limits pictureLimits(
+      double width, double height, flash::display::ImageDecoder::Fit fit = flash::display::ImageDecoder::Fit::Cover);
 
   // The rows' decoded icons by address (rows come and go as the list scrolls).
   static inline IconCache icons;

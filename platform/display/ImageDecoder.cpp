@@ -228,6 +228,9 @@ ImageDecoder::Size ImageDecoder::declaredSize(std::span<const uint8_t> bytes) {
 }
 
 ImageDecoder::Size ImageDecoder::decodedSize(Size declared, const Limits& limits) {
+  if (limits.fit == Fit::Stretch)
+    return {limits.fitWidth > 0 ? std::min<int64_t>(declared.width, limits.fitWidth) : declared.width,
+            limits.fitHeight > 0 ? std::min<int64_t>(declared.height, limits.fitHeight) : declared.height};
   const double w = static_cast<double>(declared.width), h = static_cast<double>(declared.height);
   double scale = 0;
   if (limits.fitWidth > 0) scale = std::max(scale, limits.fitWidth / w);

@@ -224,6 +224,10 @@ TEST(ImageDecoder, APictureIsDecodedNoLargerThanTheBoxItIsDrawnIn) {
       {"jpeg", 1024, 768, {0, 96, 0}, 128, 96},
       {"png", 1024, 768, {0, 0, 0}, 1024, 768},
       {"png", 300, 300, {0, 0, 300 * 300}, 300, 300},
+      // Stretched to the box: each side on its own.
+      {"png", 800, 200, {150, 150, 0, ImageDecoder::Fit::Stretch}, 150, 150},
+      {"jpeg", 100, 800, {150, 150, 0, ImageDecoder::Fit::Stretch}, 100, 150},
+      {"png", 800, 100, {0, 150, 0, ImageDecoder::Fit::Stretch}, 800, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));

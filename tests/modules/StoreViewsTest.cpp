@@ -409,17 +409,16 @@ TEST_F(StorePromotions, ThreePromotionsRotateEvery7000Ms) {
   EXPECT_LT(before->alpha(), 1);
 }
 
-// Pictures are decoded at about the panel's size on screen: a large one
-// until one side meets the panel's, a small one at its own size; one whose
-// header declares more pixels than a store icon may have is never decoded
-// and leaves an empty turn. Each is shown at the panel's size.
+// Pictures are stretched to the panel and decoded no larger than its size
+// on screen, each side on its own; one whose header declares more pixels
+// than a store icon may have is never decoded and leaves an empty turn.
 TEST_F(StorePromotions, PicturesAreDecodedAtThePanelsSizeAndOversizedOnesRefused) {
   struct Case {
     int width, height;
-    bool decoded, ownSize;
+    bool decoded;
   };
-  const Case cases[] = {{8191, 2048, false, false}, {2048, 2048, true, false}, {1600, 400, true, false},
-                        {300, 60, true, true}};
+  const Case cases[] = {{8191, 2048, false}, {2048, 2048, true}, {1600, 400, true},
+                        {300, 60, true},     {600, 6000, true},  {4000, 100, true}};
   std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string path = "/promo/" + std::to_string(i) + ".png";
@@ -443,15 +442,8 @@ TEST_F(StorePromotions, PicturesAreDecodedAtThePanelsSizeAndOversizedOnesRefused
     auto bitmap = std::dynamic_pointer_cast<Bitmap>(panel->loaders()[i]->content());
     ASSERT_EQ(bitmap != nullptr, c.decoded);
     if (!bitmap) continue;
-    const double w = bitmap->bitmapData()->width(), h = bitmap->bitmapData()->height();
-    if (c.ownSize) {
-      EXPECT_EQ(w, c.width);
-      EXPECT_EQ(h, c.height);
-    } else {
-      EXPECT_GE(w, boxWidth - 1);
-      EXPECT_GE(h, boxHeight - 1);
-      EXPECT_NEAR(std::min(w / boxWidth, h / boxHeight), 1.0, 0.01) << "one side meets the panel's";
-    }
+    EXPECT_EQ(bitmap->bitmapData()->width(), std::min<int>(c.width, static_cast<int>(std::ceil(boxWidth))));
+    EXPECT_EQ(bitmap->bitmapData()->height(), std::min<int>(c.height, static_cast<int>(std::ceil(boxHeight))));
     EXPECT_NEAR(bitmap->width(), panel->width(), 0.01);
     EXPECT_NEAR(bitmap->height(), panel->height(), 0.01);
   }
