@@ -1,15 +1,20 @@
 // Memory of the in-game store over a long list, every changed frame drawn
 // as the window draws it: 2000 games, the first 24
 // with oversized icons (12 of 4096 x 4095 pixels, beyond the icon cap, and
-// 12 of 2048 x 2048, at it), served by a dev server on loopback. The store
-// logo shows the first three icons; the store window opens and is scrolled
-// a view at a time through the lines with the large icons (each view's
-// icons loaded before the next), then on to the end of the list and back.
+// 12 of 2048 x 2048, at it), and 10 or 40 promotions (the argument) whose
+// pictures alternate between 8191 x 2048 pixels (about 65 KB of PNG, beyond
+// the cap) and 2048 x 2048, served by a dev server on loopback. The open
+// button's icon is an 8191 x 2048 picture too, the store logo shows the first
+// three icons; the store window opens (its promotion panel loads every
+// picture) and is scrolled a view at a time through the lines with the large
+// icons (each view's icons loaded before the next), then on to the end of
+// the list and back.
 //
 // Reported: the growth of the peak resident set over the run
 // (peak_rss_growth_MB), the most rows alive at once, the icons the rows and
-// the logo decoded and refused. Over BUDGET_MB of growth the benchmark
-// fails: an error in its report and an exit status of 1.
+// the logo decoded and refused, the promotion pictures decoded and refused,
+// and whether the button took its icon. Over BUDGET_MB of growth the
+// benchmark fails: an error in its report and an exit status of 1.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -26,6 +31,7 @@
 #include <sstream>
 #include <string>
 
+#include "modules/OpenButton.h"
 #include "modules/appstore/AppStoreLogo.h"
 #include "platform/backend/Renderer.h"
 #include "modules/appstore/DataEvent.h"
@@ -33,6 +39,7 @@
 #include "modules/appstore/GameItem.h"
 #include "modules/appstore/GameList.h"
 #include "modules/appstore/InGameAppStore.h"
+#include "modules/appstore/PromotPanel.h"
 #include "modules/appstore/UIData.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -58,6 +65,7 @@ namespace fs = std::filesystem;
 using flash::runtime::Player;
 using namespace quillhaven::core;
 using namespace quillhaven::modules::appstore;
+using quillhaven::modules::OpenButton;
 
 namespace {
 
@@ -100,15 +108,21 @@ struct Counts {
   int rowsMax = 0;
   int decoded = 0;
   int refused = 0;
+  int promotionsDecoded = 0;
+  int promotionsRefused = 0;
 };
 
-void countIcon(const flash::display::Loader& loader, Counts& counts) {
+void countPicture(const flash::display::Loader& loader, int& decoded, int& refused) {
   if (loader.loading()) return;
   auto bitmap = std::dynamic_pointer_cast<flash::display::Bitmap>(loader.content());
   if (bitmap && bitmap->bitmapData())
-    ++counts.decoded;
+    ++decoded;
   else if (!loader.contentLoaderInfo()->url().empty())
-    ++counts.refused;
+    ++refused;
+}
+
+void countIcon(const flash::display::Loader& loader, Counts& counts) {
+  countPicture(loader, counts.decoded, counts.refused);
 }
 
 void BM_StoreMemory(benchmark::State& state) {
@@ -118,8 +132,11 @@ void BM_StoreMemory(benchmark::State& state) {
   mossgate::devserver::DevServer server(root / "www");
   server.start();
 
-  // The icons and the store document.
-  const std::string huge = png(4096, 4095), large = png(2048, 2048);
+  // The icons, the promotion pictures, the button's icon and the store document.
+  const int promotions = static_cast<int>(state.range(0));
+  const std::string huge = png(4096, 4095), large = png(2048, 2048), wide = png(8191, 2048);
+  std::ofstream(root / "www/wide.png", std::ios::binary) << wide;
+  std::ofstream(root / "www/large.png", std::ios::binary) << large;
   std::ostringstream doc;
   doc << "{\"games\":[";
   for (int i = 0; i < GAMES; ++i) {
@@ -131,6 +148,10 @@ void BM_StoreMemory(benchmark::State& state) {
     }
     doc << (i % 3 ? ",\"price\":0.99" : "") << "}";
   }
+  doc << "],\"promots\":[";
+  for (int i = 0; i < promotions; ++i)
+    doc << (i ? "," : "") << "{\"image\":\"" << server.url(i % 2 ? "/large.png" : "/wide.png")
+        << "\",\"game\":{\"name\":\"Promoted " << i << "\",\"id\":\"" << 900000 + i << "\"}}";
   doc << "]}";
   std::ofstream(root / "www/games.json", std::ios::binary) << doc.str();
 
@@ -172,6 +193,7 @@ void BM_StoreMemory(benchmark::State& state) {
 
   Counts counts;
   double growthMb = 0;
+  bool buttonTookIcon = false;
   for (auto _ : state) {
     resetPeak();
     const long base = statusKb("VmRSS");
@@ -180,6 +202,11 @@ void BM_StoreMemory(benchmark::State& state) {
     store->init();
     auto logo = std::make_shared<AppStoreLogo>();
     Player::instance().stage()->addChild(logo);
+    // The button with the remote store-logo picture, over the game.
+    auto button = OpenButton::instance();
+    Player::instance().stage()->addChild(button);
+    const auto face = button->shownContent();
+    button->loadIcon(server.url("/wide.png"), 0, 0);
     GameRemoteConfig::instance().storeDataUrl = server.url("/games.json");
     GameRemoteConfig::instance().dispatchEvent(std::make_shared<flash::events::Event>(flash::events::Event::COMPLETE));
     runFramesUntil([&] { return store->isReady(); }, 20000);
@@ -190,6 +217,13 @@ void BM_StoreMemory(benchmark::State& state) {
     store->open();
     runFramesUntil([] { return false; }, 700);
     const auto window = store->window();
+    // Every promotion picture loaded, and the button's icon.
+    runFramesUntil([] { return flash::net::URLLoader::activeCount() == 0; }, 60000);
+    runFramesUntil([] { return false; }, 400);
+    if (const auto& promoted = window->promotions())
+      for (const auto& loader : promoted->loaders())
+        countPicture(*loader, counts.promotionsDecoded, counts.promotionsRefused);
+    buttonTookIcon = button->shownContent() != face;
     const auto panel = window->scroller();
     const double stepY = GameUtils::screenToStageHeight(UIData::itemHeight + 5 * GameInfo::densityScale);
     // A view at a time through the large icons, each view's loaded first;
@@ -227,6 +261,10 @@ void BM_StoreMemory(benchmark::State& state) {
   state.counters["rows_alive_max"] = counts.rowsMax;
   state.counters["icons_decoded"] = counts.decoded;
   state.counters["icons_refused"] = counts.refused;
+  state.counters["promotions"] = promotions;
+  state.counters["promotions_decoded"] = counts.promotionsDecoded;
+  state.counters["promotions_refused"] = counts.promotionsRefused;
+  state.counters["button_took_icon"] = buttonTookIcon;
   if (growthMb > BUDGET_MB) {
     overBudget = true;
     state.SkipWithError(("the store grew the peak resident set by " + std::to_string(growthMb) + " MB, over " +
@@ -236,6 +274,7 @@ void BM_StoreMemory(benchmark::State& state) {
 
   Player::instance().setRenderHook(nullptr);
   cairo_surface_destroy(screen);
+  OpenButton::reset();
   DataManager::reset();
   UIData::reset();
   GameSystemManager::reset();
@@ -247,7 +286,7 @@ void BM_StoreMemory(benchmark::State& state) {
   server.stop();
   fs::remove_all(root);
 }
-BENCHMARK(BM_StoreMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreMemory)->Arg(10)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #include "modules/OpenButton.h"
 
+#include <algorithm>
+
 #include "modules/ModuleEvent.h"
 #include "modules/OpenButtonPageModule.h"
 #include "modules/appstore/AppStoreLogo.h"
 #include "modules/appstore/InGameAppStore.h"
+#include "modules/appstore/UIData.h"
 #include "platform/core/Error.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -180,12 +183,22 @@ void OpenButton::relayout() {
   setScreenY(y);
 }
 
+double OpenButton::maxIconScreenWidth() { return GameInfo::screenWidth() * MAX_ICON_SCREEN_SHARE; }
+
+double OpenButton::maxIconScreenHeight() { return GameInfo::screenHeight() * MAX_ICON_SCREEN_SHARE; }
+
 void OpenButton::loadIcon(const std::string& url, int width, int height) {
   if (url.empty()) return;
   iconWidth = width;
   iconHeight = height;
   dropIconLoader();
   iconLoader_ = std::make_shared<flash::display::Loader>();
+  // Decoded no larger than the button can draw it, and refused unread when
+  // its header declares more pixels than a store icon may have.
+  const double unit = GameInfo::densityScale * GameInfo::uiScale;
+  const double boxWidth = maxIconScreenWidth(), boxHeight = maxIconScreenHeight();
+  iconLoader_->setDecodeLimits(appstore::UIData::pictureLimits(width > 0 ? std::min(width * unit, boxWidth) : boxWidth,
+                                                               height > 0 ? std::min(height * unit, boxHeight) : boxHeight));
   auto info = iconLoader_->contentLoaderInfo();
   info->addEventListener(Event::INIT, Listener(this, &OpenButton::onIconLoaded));
   info->addEventListener(IOErrorEvent::IO_ERROR, Listener(this, &OpenButton::onIconLoaded));
@@ -208,10 +221,16 @@ void OpenButton::onIconLoaded(Event& event) {
     if (!loader || event.type() != Event::INIT) return;
     auto image = std::dynamic_pointer_cast<flash::display::Bitmap>(loader->content());
     if (!image || !image->bitmapData()) return;
-    if (iconWidth <= 0) iconWidth = image->bitmapData()->width();
-    if (iconHeight <= 0) iconHeight = image->bitmapData()->height();
-    setScreenWidth(iconWidth * GameInfo::densityScale * GameInfo::uiScale);
-    setScreenHeight(iconHeight * GameInfo::densityScale * GameInfo::uiScale);
+    // The picture's own size (it may have been decoded smaller).
+    if (iconWidth <= 0) iconWidth = static_cast<int>(loader->contentLoaderInfo()->width());
+    if (iconHeight <= 0) iconHeight = static_cast<int>(loader->contentLoaderInfo()->height());
+    // Within its share of the screen, proportions kept: the button (and so
+    // the area a tap opens it in) is what it draws.
+    const double unit = GameInfo::densityScale * GameInfo::uiScale;
+    const double w = iconWidth * unit, h = iconHeight * unit;
+    const double fit = std::min({1.0, maxIconScreenWidth() / w, maxIconScreenHeight() / h});
+    setScreenWidth(w * fit);
+    setScreenHeight(h * fit);
     image->setSmoothing(true);
     iconShown_ = true;
     setContent(image);

@@ -8,7 +8,13 @@
 // (openButtonCorner: "BOTTOM-RIGHT", "TOP-LEFT", "BOTTOM-LEFT", anything else
 // top right), 2 density pixels from the edges. It shows the store logo (once
 // the shell's library is there) until an icon is loaded; a Loader takes the
-// icon, so only a PNG, JPEG or GIF picture replaces the logo.
+// icon, so only a PNG, JPEG or GIF picture replaces the logo. The icon is
+// drawn at its own size (or the size asked for) unless that is more than
+// MAX_ICON_SCREEN_SHARE of the screen's width or height: then it is scaled
+// down, proportions kept, to fit, and the button (the area a tap opens it
+// in) is what it draws. An icon is decoded as the store's are: at about the
+// size drawn, and refused unread when its header declares more pixels than
+// a store icon may have (the logo stays).
 //
 // The game may hide or show the button before it has been made (the
 // remote configuration that starts it comes later): requestShown()
@@ -32,6 +38,8 @@ namespace quillhaven::modules {
 class OpenButton : public core::SpriteBase {
   FLASH_CLASS()
  public:
+  static constexpr double MAX_ICON_SCREEN_SHARE = 0.5;
+
   static std::shared_ptr<OpenButton> instance();
   static bool exists() { return static_cast<bool>(slot()); }
   // Drops the button and any visibility asked for before it was made.
@@ -52,6 +60,8 @@ class OpenButton : public core::SpriteBase {
 
   const std::vector<std::shared_ptr<IModule>>& moduleList() const { return modules; }
   const flash::display::DisplayObjectPtr& shownContent() const { return content; }
+  // The clear shape over the button that takes its taps.
+  const std::shared_ptr<flash::display::Sprite>& touchArea() const { return hitSprite; }
 
  private:
   void onModuleEvent(flash::events::Event& event);
@@ -60,6 +70,9 @@ class OpenButton : public core::SpriteBase {
   void dropIconLoader();
   void onLibraryLoaded(flash::events::Event& event);
   void showFace();
+  // The most, in screen pixels, a loaded icon is drawn at.
+  static double maxIconScreenWidth();
+  static double maxIconScreenHeight();
   void setContent(const flash::display::DisplayObjectPtr& newContent);
 
   int iconWidth = 0;

@@ -69,13 +69,23 @@ void GameItem::init() {
 void GameItem::onItemAddedToStage(Event&) {
   removeEventListener(Event::ADDED_TO_STAGE, Listener(this, &GameItem::onItemAddedToStage));
   invalidate();
-  if (!icon->content() && _data && _data->icon && !_data->icon->empty())
-    icon->load(flash::net::URLRequest::make(*_data->icon));
+  if (iconPicture_ || !_data || !_data->icon || _data->icon->empty()) return;
+  // A row made again as the list scrolls back finds its icon kept.
+  if (auto kept = UIData::icons.find(*_data->icon)) {
+    iconPicture_ = kept;
+    render();
+    return;
+  }
+  icon->load(flash::net::URLRequest::make(*_data->icon));
 }
 
 void GameItem::onIconLoaded(Event&) {
   invalidate();
-  if (auto bitmap = std::dynamic_pointer_cast<Bitmap>(icon->content())) bitmap->setSmoothing(true);
+  if (auto bitmap = std::dynamic_pointer_cast<Bitmap>(icon->content())) {
+    bitmap->setSmoothing(true);
+    iconPicture_ = bitmap->bitmapData();
+    UIData::icons.put(icon->contentLoaderInfo()->url(), iconPicture_);
+  }
   render();
 }
 
@@ -93,11 +103,8 @@ void GameItem::render() {
   // vector art, for a sprite that is thrown away at once.
   auto card = std::make_shared<flash::display::Sprite>();
 
-  flash::display::DisplayObjectPtr picture;
-  if (auto loaded = std::dynamic_pointer_cast<Bitmap>(icon->content()))
-    picture = std::make_shared<Bitmap>(loaded->bitmapData(), flash::display::PixelSnapping::AUTO, true);
-  else
-    picture = std::make_shared<Bitmap>(UIData::defaultIcon, flash::display::PixelSnapping::AUTO, true);
+  auto picture = std::make_shared<Bitmap>(iconPicture_ ? iconPicture_ : UIData::defaultIcon,
+                                         flash::display::PixelSnapping::AUTO, true);
   picture->setX(2);
   picture->setY(2);
   picture->setWidth(ICON_SIZE);

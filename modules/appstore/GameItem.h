@@ -7,7 +7,9 @@
 //
 // The icon is fetched the first time the row reaches the stage, and shown
 // only when it is a PNG, JPEG or GIF picture; until then, and when it
-// fails, the card shows the default icon.
+// fails, the card shows the default icon. Decoded icons are kept by address
+// (UIData::icons): a row made again for a game whose icon is kept draws it
+// at once, without a download.
 
 #include <cstddef>
 #include <limits>
@@ -19,6 +21,7 @@
 
 namespace flash::display {
 class Bitmap;
+class BitmapData;
 class Loader;
 class Shape;
 }  // namespace flash::display
@@ -55,6 +58,8 @@ class GameItem : public core::SpriteBase {
   // The parts, for tests and tools.
   const std::shared_ptr<flash::display::Bitmap>& card() const { return content; }
   const std::shared_ptr<flash::display::Loader>& iconLoader() const { return icon; }
+  // The icon the card draws: downloaded or kept; null while it shows the default.
+  const std::shared_ptr<flash::display::BitmapData>& iconPicture() const { return iconPicture_; }
   const std::shared_ptr<flash::display::Shape>& highlightShape() const { return highlight; }
   // How many times the card has been drawn.
   int renderCount() const { return renders_; }
@@ -75,6 +80,7 @@ class GameItem : public core::SpriteBase {
   std::shared_ptr<flash::display::Shape> highlight;
   std::shared_ptr<flash::display::Loader> icon;
   std::shared_ptr<flash::display::Bitmap> content;
+  std::shared_ptr<flash::display::BitmapData> iconPicture_;
   GameItemPtr _data;
   double pressTime = std::numeric_limits<double>::quiet_NaN();
   int renders_ = 0;

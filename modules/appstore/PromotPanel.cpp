@@ -43,8 +43,12 @@ void PromotPanel::build() {
   setScreenHeight(UIData::itemHeight);
   const auto& promots = DataManager::instance().promots();
   if (!promots) return;
+  // Pictures are stretched to the panel: decoded no larger than it shows them.
+  const auto limits =
+      UIData::pictureLimits(screenWidth(), screenHeight(), flash::display::ImageDecoder::Fit::Stretch);
   for (const auto& promot : *promots) {
     auto loader = std::make_shared<Loader>();
+    loader->setDecodeLimits(limits);
     loader->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &PromotPanel::onImageLoaded));
     if (promot && promot->image && !promot->image->empty()) loader->load(flash::net::URLRequest::make(*promot->image));
     loader->addEventListener(MouseEvent::CLICK, Listener(this, &PromotPanel::onImageClick));

@@ -4,6 +4,9 @@
 // as the application runs when there are two or more. A tap on a picture
 // opens its game's store page (never the game's link) and sends
 // "AppStore2_ShowApp". A picture that fails to load leaves an empty turn.
+// Pictures are stretched to the panel and decoded no larger than its size
+// on screen; one whose header declares more pixels than the store's icons
+// may have is refused unread (an empty turn too).
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,8 @@
 #include "modules/appstore/UIData.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/display/BitmapData.h"
 #include "platform/display/DisplayObject.h"
 #include "shell/GameConfig.h"
@@ -27,11 +30,21 @@ void UIData::prepare() {
   itemHeight = static_cast<int>(itemWidth / 120.0 * 54);
 }
 
+flash::display::ImageDecoder::Limits UIData::pictureLimits(double width, double height,
+                                                           flash::display::ImageDecoder::Fit fit) {
+  // A side past any bitmap's is cut to it.
+  const auto side = [](double v) {
+    return std::isfinite(v) && v > 0 ? static_cast<int>(std::ceil(std::min(v, 8191.0))) : 0;
+  };
+  return {side(width), side(height), MAX_ICON_PIXELS, fit};
+}
+
 void UIData::reset() {
   itemWidth = itemHeight = 0;
   defaultIcon.reset();
   freeBadge.reset();
   saleBadge.reset();
+  icons.clear();
 }
 
 std::shared_ptr<flash::display::BitmapData> UIData::toBitmapData(const flash::display::DisplayObject* object) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "modules/appstore/IconCache.h"
 #include "platform/display/ImageDecoder.h"
 
 namespace flash::display {
@@ -30,12 +31,21 @@ struct UIData {
   // default icon stays). Rows decode theirs to the card's icon; the store
   // logo and the start-page tiles within TILE_ICON_BOX pixels, enough for
   // the largest tile of the supported screens.
+  // Every other picture from the store's server (the promotions, the
+  // button's icon) is decoded the same way, within the box it is drawn in.
   static constexpr int64_t MAX_ICON_PIXELS = int64_t(2048) * 2048;
   static constexpr int TILE_ICON_BOX = 512;
-  static flash::display::ImageDecoder::Limits iconLimits(int box) { return {box, box, MAX_ICON_PIXELS}; }
+  static flash::display::ImageDecoder::Limits iconLimits(int box) { return pictureLimits(box, box); }
+  // For a box of width x height screen pixels (a side that is not a
+  // positive number sets no box on that side).
+  static flash::display::ImageDecoder::Limits pictureLimits(
+      double width, double height, flash::display::ImageDecoder::Fit fit = flash::display::ImageDecoder::Fit::Cover);
+
+  // The rows' decoded icons by address (rows come and go as the list scrolls).
+  static inline IconCache icons;
 
   static void prepare();
-  // Forgets the pictures and sizes (a fresh runtime, or a test).
+  // Forgets the pictures, the icons and the sizes (a fresh runtime, or a test).
   static void reset();
 
  private:

@@ -92,16 +92,15 @@ Size jpegSize(Bytes b) {
   return *size;
 }
 
-// The logical screen, then the blocks as the decoder reads them: bytes that
-// start no block are skipped, extensions and image data are runs of
-// sub-blocks ended by an empty one. Every frame's size is checked.
-Size gifSize(Bytes b) {
-  if (b.size() < 13) throw cutShort();
-  if (!startsWith(b, {'G', 'I', 'F', '8', '7', 'a'}) && !startsWith(b, {'G', 'I', 'F', '8', '9', 'a'}))
-    throw damaged("not GIF 87a or 89a");
-  const Size screen{littleEndian16(b, 6), littleEndian16(b, 8)};
-  requireBitmapSize(screen);
+// The blocks after a GIF's logical screen as the decoder reads them: bytes
+// that start no block are skipped, extensions and image data are runs of
+// sub-blocks ended by an empty one. `onFrame` is told each frame's declared
+// size and where its data ends (just past its empty sub-block; nothing when
+// the data ends first), and returns whether to go on.
+template <class OnFrame>
+void walkGif(Bytes b, OnFrame onFrame) {
   const size_t n = b.size();
+  if (n < 13) return;
   size_t at = 13;
   auto skipColourTable = [&](uint8_t flags) {
     if (flags & 0x80) at += 3 * (size_t(2) << (flags & 7));
@@ -125,16 +124,41 @@ Size gifSize(Bytes b) {
     } else if (c == ',') {
       if (at + 9 > n) break;
       const Size frame{littleEndian16(b, at + 4), littleEndian16(b, at + 6)};
-      // A frame of no size is the decoder's to refuse.
-      if (frame.width && frame.height) requireBitmapSize(frame);
       const uint8_t flags = b[at + 8];
       at += 9;
       skipColourTable(flags);
       ++at;  // the LZW code size
-      if (!skipSubBlocks()) break;
+      const bool whole = skipSubBlocks();
+      if (!onFrame(frame, whole ? std::optional<size_t>(at) : std::nullopt) || !whole) break;
     }
   }
+}
+
+// The logical screen, then every frame's size.
+Size gifSize(Bytes b) {
+  if (b.size() < 13) throw cutShort();
+  if (!startsWith(b, {'G', 'I', 'F', '8', '7', 'a'}) && !startsWith(b, {'G', 'I', 'F', '8', '9', 'a'}))
+    throw damaged("not GIF 87a or 89a");
+  const Size screen{littleEndian16(b, 6), littleEndian16(b, 8)};
+  requireBitmapSize(screen);
+  walkGif(b, [](Size frame, std::optional<size_t>) {
+    // A frame of no size is the decoder's to refuse.
+    if (frame.width && frame.height) requireBitmapSize(frame);
+    return true;
+  });
   return screen;
+}
+
+// A GIF up to the end of its first frame's data: all the decoder needs to
+// show that frame, once the end is added. Empty when the data ends before
+// that frame does.
+Bytes gifFirstFrame(Bytes b) {
+  std::optional<size_t> end;
+  walkGif(b, [&](Size, std::optional<size_t> frameEnd) {
+    end = frameEnd;
+    return false;
+  });
+  return end ? b.first(*end) : Bytes();
 }
 
 const char* loaderType(ImageDecoder::Format f) {
@@ -160,13 +184,16 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     gdk_pixbuf_loader_set_size(loader, static_cast<int>(want.width), static_cast<int>(want.height));
 }
 
-// The decoder's pixbuf, or IOError with its reason.
-GdkPixbuf* decodePixbuf(Bytes bytes, ImageDecoder::Format f, const ImageDecoder::Limits& limits) {
+// The decoder's pixbuf of the data in `parts`, or IOError with its reason.
+GdkPixbuf* decodePixbuf(std::initializer_list<Bytes> parts, ImageDecoder::Format f,
+                        const ImageDecoder::Limits& limits) {
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(loaderType(f), &error);
   if (loader && (limits.fitWidth > 0 || limits.fitHeight > 0))
     g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), const_cast<ImageDecoder::Limits*>(&limits));
-  bool ok = loader && gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
+  bool ok = loader != nullptr;
+  for (const Bytes part : parts)
+    if (ok && !part.empty()) ok = gdk_pixbuf_loader_write(loader, part.data(), part.size(), &error);
   if (loader) ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
   std::string why = error && error->message ? error->message : "cannot decode the image";
   if (error) g_error_free(error);
@@ -201,6 +228,9 @@ ImageDecoder::Size ImageDecoder::declaredSize(std::span<const uint8_t> bytes) {
 }
 
 ImageDecoder::Size ImageDecoder::decodedSize(Size declared, const Limits& limits) {
+  if (limits.fit == Fit::Stretch)
+    return {limits.fitWidth > 0 ? std::min<int64_t>(declared.width, limits.fitWidth) : declared.width,
+            limits.fitHeight > 0 ? std::min<int64_t>(declared.height, limits.fitHeight) : declared.height};
   const double w = static_cast<double>(declared.width), h = static_cast<double>(declared.height);
   double scale = 0;
   if (limits.fitWidth > 0) scale = std::max(scale, limits.fitWidth / w);
@@ -214,7 +244,12 @@ std::shared_ptr<BitmapData> ImageDecoder::decode(std::span<const uint8_t> bytes,
   if (limits.maxPixels > 0 && declared.width * declared.height > limits.maxPixels)
     throw IOError("the image has more pixels than allowed here (" + std::to_string(declared.width) + " x " +
                   std::to_string(declared.height) + ", at most " + std::to_string(limits.maxPixels) + ")");
-  GdkPixbuf* pixbuf = decodePixbuf(bytes, format(bytes), limits);
+  // A GIF shows its first frame only: the frames after it are never decoded.
+  static constexpr uint8_t kGifEnd[] = {';'};
+  const Format f = format(bytes);
+  const Bytes firstFrame = f == Format::Gif ? gifFirstFrame(bytes) : Bytes();
+  GdkPixbuf* pixbuf = firstFrame.empty() ? decodePixbuf({bytes}, f, limits)
+                                         : decodePixbuf({firstFrame, Bytes(kGifEnd)}, f, limits);
   // The size the decoder was asked for, in case it kept the picture's own.
   const Size want = decodedSize({gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)}, limits);
   if (want.width != gdk_pixbuf_get_width(pixbuf) || want.height != gdk_pixbuf_get_height(pixbuf)) {

@@ -43,22 +43,32 @@ class ImageDecoder {
   static Size declaredSize(std::span<const uint8_t> bytes);
   static constexpr int kMaxJpegScans = 100;
 
+  // How a picture is drawn in its box.
+  enum class Fit {
+    // Proportions kept, covering the box: a picture larger than the box is
+    // decoded scaled down until one side meets the box (the other then
+    // still covers it).
+    Cover,
+    // Stretched to the box: each side larger than the box's is decoded cut
+    // down to it, on its own.
+    Stretch,
+  };
   // How a picture is decoded.
   struct Limits {
     // The box, in pixels, the picture is drawn in (0: no box on that side).
-    // A picture larger than the box is decoded scaled down, keeping its
-    // proportions, until one side meets the box: the other then still
-    // covers it. A smaller one keeps its own size.
+    // A picture no larger than the box keeps its own size.
     int fitWidth = 0;
     int fitHeight = 0;
     // A picture whose header declares more pixels than this is refused
     // before any is decoded (0: only the bitmap's own limit).
     int64_t maxPixels = 0;
+    Fit fit = Fit::Cover;
   };
   // The size decode() gives a picture of `declared` size under `limits`.
   static Size decodedSize(Size declared, const Limits& limits);
 
-  // The pixels (a GIF's first frame), after declaredSize. Throws IOError.
+  // The pixels, after declaredSize. A GIF shows its first frame, and only
+  // that frame is decoded, however many follow. Throws IOError.
   static std::shared_ptr<BitmapData> decode(std::span<const uint8_t> bytes) { return decode(bytes, Limits{}); }
   static std::shared_ptr<BitmapData> decode(std::span<const uint8_t> bytes, const Limits& limits);
 };

@@ -107,7 +107,9 @@ void Loader::finish(const std::vector<uint8_t>& bytes, bool picturesOnly) {
       info_->setSize(lib.width, lib.height);
     } else if (ImageDecoder::isImage(bytes)) {
       auto bitmap = std::make_shared<Bitmap>(ImageDecoder::decode(bytes, limits_));
-      info_->setSize(bitmap->bitmapData()->width(), bitmap->bitmapData()->height());
+      // The picture's own size, whatever size it was decoded at.
+      const auto own = ImageDecoder::declaredSize(bytes);
+      info_->setSize(static_cast<double>(own.width), static_cast<double>(own.height));
       content = bitmap;
     } else {
       failure = "Error #2124: Loaded file is an unknown type.";

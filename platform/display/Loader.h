@@ -46,7 +46,8 @@ class Loader : public DisplayObjectContainer {
   void load(const std::shared_ptr<net::URLRequest>& request);
   // How pictures this loader loads from now on are decoded (their own size
   // by default): see ImageDecoder::Limits. A picture the limits refuse ends
-  // in IO_ERROR like bytes that are no picture.
+  // in IO_ERROR like bytes that are no picture. contentLoaderInfo's width
+  // and height stay the picture's own size.
   void setDecodeLimits(const ImageDecoder::Limits& limits) { limits_ = limits; }
   const ImageDecoder::Limits& decodeLimits() const { return limits_; }
   // Removes the content.

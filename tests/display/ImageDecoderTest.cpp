@@ -12,6 +12,7 @@
 #include "platform/events/ErrorEvent.h"
 #include "platform/runtime/Player.h"
 #include "platform/utils/Scheduler.h"
+#include "tests/support/GifWriter.h"
 
 using flash::display::ImageDecoder;
 
@@ -136,6 +137,58 @@ TEST(ImageDecoder, AGifShowsItsFirstFrame) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(bitmap->getPixel32(x, y), expected[y][x]) << x << "," << y;
 }
 
+// A GIF shows its first frame, and nothing after that frame is read: damage
+// in a later frame changes nothing (it used to refuse the whole picture),
+// while damage in the first frame still does.
+TEST(ImageDecoder, AGifIsReadOnlyToTheEndOfItsFirstFrame) {
+  const int side = 16;
+  auto twoFrames = [&] {
+    mossgate::testing::GifWriter gif(side, side, {0xFF0000, 0x0000FF});
+    gif.frame(std::vector<uint8_t>(side * side, 0)).frame(std::vector<uint8_t>(side * side, 1));
+    return gif.bytes();
+  };
+  mossgate::testing::GifWriter first(side, side, {0xFF0000, 0x0000FF});
+  first.frame(std::vector<uint8_t>(side * side, 0));
+  const size_t firstEnd = first.bytes().size() - 1;  // where the second frame's control block starts
+  // Each frame's LZW code size follows its control block and descriptor;
+  // the first frame's follow the header, the screen and 4 colours.
+  const size_t firstCodeSize = 13 + 4 * 3 + 8 + 10;
+  const size_t secondCodeSize = firstEnd + 8 + 10;
+  auto changed = [&](size_t at, uint8_t value) {
+    auto b = twoFrames();
+    b.at(at) = value;
+    return b;
+  };
+  auto cut = [&](size_t size) {
+    auto b = twoFrames();
+    b.resize(size);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool shown;
+  } cases[] = {
+      {"two frames", twoFrames(), true},
+      {"the second frame cut short", cut(secondCodeSize + 3), true},
+      {"the second frame's code size damaged", changed(secondCodeSize, 12), true},
+      {"the first frame alone, no end", cut(firstEnd), true},
+      {"the first frame cut short", cut(firstEnd - 4), false},
+      {"the first frame's code size damaged", changed(firstCodeSize, 12), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      auto bitmap = ImageDecoder::decode(c.bytes, {4, 4, 0});
+      EXPECT_TRUE(c.shown);
+      EXPECT_EQ(bitmap->width(), 4);
+      EXPECT_EQ(bitmap->getPixel32(2, 2), 0xFFFF0000u) << "the first frame";
+    } catch (const flash::IOError& e) {
+      EXPECT_FALSE(c.shown) << e.what();
+    }
+  }
+}
+
 TEST(ImageDecoder, TheLoaderReportsAnOversizedImageAsAnIOError) {
   flash::runtime::Player::instance().reset();
   for (const auto& bytes : {kHugeGif, kHugePng}) {
@@ -171,6 +224,10 @@ TEST(ImageDecoder, APictureIsDecodedNoLargerThanTheBoxItIsDrawnIn) {
       {"jpeg", 1024, 768, {0, 96, 0}, 128, 96},
       {"png", 1024, 768, {0, 0, 0}, 1024, 768},
       {"png", 300, 300, {0, 0, 300 * 300}, 300, 300},
+      // Stretched to the box: each side on its own.
+      {"png", 800, 200, {150, 150, 0, ImageDecoder::Fit::Stretch}, 150, 150},
+      {"jpeg", 100, 800, {150, 150, 0, ImageDecoder::Fit::Stretch}, 100, 150},
+      {"png", 800, 100, {0, 150, 0, ImageDecoder::Fit::Stretch}, 800, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));

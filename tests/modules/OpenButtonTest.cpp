@@ -2,6 +2,7 @@
 // first, else the store), the pause around an open module, the store logo it
 // shows and the icon that replaces it (pictures only).
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "modules/h5/H5PageChannel.h"
 #include "modules/h5/H5PagesManager.h"
 #include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
 #include "platform/events/MouseEvent.h"
 #include "platform/core/Error.h"
 #include "platform/utils/Scheduler.h"
@@ -235,6 +237,82 @@ TEST_F(OpenButtonTest, TheIconIsTakenOnlyWhenItIsAPicture) {
   button->loadIcon(url("/icon.gif"), 50, 40);
   ASSERT_TRUE(runUntil([&] { return button->screenWidth() == 50 * unit; }));
   EXPECT_DOUBLE_EQ(button->screenHeight(), 40 * unit);
+}
+
+// An icon is drawn at its own size, or the size asked for, unless that is
+// more than half the screen's width or height: then it is scaled down to
+// fit, proportions kept. The button, and so the area a tap opens it in, is
+// what it draws. An icon whose header declares more pixels than a store
+// icon may have is never decoded, and the logo stays.
+TEST_F(OpenButtonTest, AnIconIsDrawnWithinItsShareOfTheScreen) {
+  GameInfo::densityScale = 1;
+  GameInfo::uiScale = 1;
+  writeFile("store.json", R"([{"name":"Lantern Lane","id":1}])");
+  auto button = start("{}", "<appStore days=\"0\" url2=\"" + url("/store.json") + "\"/>");
+  ASSERT_TRUE(runUntil([&] { return button->parentRaw() != nullptr && button->shownContent() != nullptr; }));
+  const auto logo = button->shownContent();
+  const double W = GameInfo::screenWidth(), H = GameInfo::screenHeight();
+  ASSERT_EQ(W, 1136);
+  ASSERT_EQ(H, 640);
+  struct Case {
+    int width, height;               // the picture
+    int askWidth, askHeight;         // the size asked for
+    double drawnWidth, drawnHeight;  // on screen; 0: refused
+    int decodedWidth;
+  };
+  const Case cases[] = {
+      {8191, 2048, 0, 0, 0, 0, 0},          {2000, 1000, 0, 0, 568, 284, 640},  {1000, 200, 0, 0, 568, 113.6, 1000},
+      {400, 300, 0, 0, 400, 300, 400},      {2000, 1000, 50, 40, 50, 40, 80},   {40, 20, 2000, 100, 568, 28.4, 40},
+      {40, 20, 100, 2000, 16, 320, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " asked " +
+                 std::to_string(c.askWidth) + " x " + std::to_string(c.askHeight));
+    const std::string path = "/logo-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, c.width, c.height);
+    gdk_pixbuf_fill(pixbuf, 0x336699ff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, "compression", "1", nullptr));
+    g_object_unref(pixbuf);
+    writeFile(path.substr(1), std::string(buffer, buffer + size));
+    g_free(buffer);
+    button->loadIcon(url(path), c.askWidth, c.askHeight);
+    player().advance(1);
+    ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
+    player().runFrames(2);
+    if (!c.drawnWidth) {
+      EXPECT_EQ(button->shownContent(), logo) << "the logo stays";
+      EXPECT_DOUBLE_EQ(button->screenWidth(), 120);
+      continue;
+    }
+    auto image = std::dynamic_pointer_cast<flash::display::Bitmap>(button->shownContent());
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(button->screenWidth(), c.drawnWidth, 1e-6);
+    EXPECT_NEAR(button->screenHeight(), c.drawnHeight, 1e-6);
+    EXPECT_EQ(image->bitmapData()->width(), c.decodedWidth);
+    // Drawn within the screen, and tapped only where it is drawn.
+    EXPECT_GE(button->screenX(), 0);
+    EXPECT_LE(button->screenX() + button->screenWidth(), W);
+    EXPECT_LE(button->screenY() + button->screenHeight(), H);
+    const auto b = button->getBounds(stage().get());
+    const auto hit = button->touchArea()->getBounds(stage().get());
+    EXPECT_NEAR(hit.width, b.width, 1e-6);
+    EXPECT_NEAR(hit.height, b.height, 1e-6);
+  }
+  // With the largest picture drawn, a tap in the game away from the corner
+  // opens nothing; one on the button opens the store.
+  button->loadIcon(url("/logo-2000x1000.png"), 0, 0);
+  player().advance(1);
+  ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
+  player().runFrames(2);
+  auto store = std::dynamic_pointer_cast<InGameAppStore>(button->moduleList()[1]);
+  ASSERT_TRUE(store && store->isReady());
+  player().mouseDown(100, 400);
+  player().mouseUp(100, 400);
+  EXPECT_FALSE(store->isOpen());
+  tap(button);
+  EXPECT_TRUE(store->isOpen());
 }
 
 }  // namespace

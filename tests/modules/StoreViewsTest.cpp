@@ -15,14 +15,17 @@
 #include "modules/appstore/AppStoreLogo.h"
 #include "modules/appstore/GameItem.h"
 #include "modules/appstore/GameList.h"
+#include "modules/appstore/IconCache.h"
 #include "modules/appstore/InGameAppStore.h"
 #include "modules/appstore/PromotPanel.h"
 #include "modules/appstore/StartPageGameItem.h"
 #include "platform/core/Json.h"
 #include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
 #include "platform/display/Loader.h"
 #include "platform/display/Shape.h"
 #include "platform/display/Stage.h"
+#include "platform/net/URLLoader.h"
 #include "platform/tween/TweenLite.h"
 #include "shell/GameUtils.h"
 #include "shell/ui/ScrollPanel.h"
@@ -42,6 +45,7 @@ using quillhaven::modules::appstore::GameItem;
 using quillhaven::modules::appstore::GameItemModel;
 using quillhaven::modules::appstore::GameItemPtr;
 using quillhaven::modules::appstore::GameList;
+using quillhaven::modules::appstore::IconCache;
 using quillhaven::modules::appstore::InGameAppStore;
 using quillhaven::modules::appstore::PromotPanel;
 using quillhaven::modules::appstore::StartPageGameItem;
@@ -426,6 +430,51 @@ TEST_F(StorePromotions, ThreePromotionsRotateEvery7000Ms) {
   EXPECT_LT(before->alpha(), 1);
 }
 
+// Pictures are stretched to the panel and decoded no larger than its size
+// on screen, each side on its own; one whose header declares more pixels
+// than a store icon may have is never decoded and leaves an empty turn.
+TEST_F(StorePromotions, PicturesAreDecodedAtThePanelsSizeAndOversizedOnesRefused) {
+  struct Case {
+    int width, height;
+    bool decoded;
+  };
+  const Case cases[] = {{8191, 2048, false}, {2048, 2048, true}, {1600, 400, true},
+                        {300, 60, true},     {600, 6000, true},  {4000, 100, true}};
+  std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = "/promo/" + std::to_string(i) + ".png";
+    server->reply(path, png(cases[i].width, cases[i].height), "image/png");
+    doc += std::string(i ? "," : "") + R"({"image":")" + server->url(path) + R"(","game":{"name":"P","id":"1"}})";
+  }
+  server->reply("/promos.json", doc + "]}", "application/json");
+  ASSERT_TRUE(loadStore("/promos.json"));
+  auto panel = std::make_shared<PromotPanel>();
+  stage()->addChild(panel);
+  ASSERT_EQ(panel->loaders().size(), std::size(cases));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        return std::none_of(panel->loaders().begin(), panel->loaders().end(), [](const auto& l) { return l->loading(); });
+      },
+      20000));
+  const double boxWidth = panel->screenWidth(), boxHeight = panel->screenHeight();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    auto bitmap = std::dynamic_pointer_cast<Bitmap>(panel->loaders()[i]->content());
+    ASSERT_EQ(bitmap != nullptr, c.decoded);
+    if (!bitmap) continue;
+    EXPECT_EQ(bitmap->bitmapData()->width(), std::min<int>(c.width, static_cast<int>(std::ceil(boxWidth))));
+    EXPECT_EQ(bitmap->bitmapData()->height(), std::min<int>(c.height, static_cast<int>(std::ceil(boxHeight))));
+    EXPECT_NEAR(bitmap->width(), panel->width(), 0.01);
+    EXPECT_NEAR(bitmap->height(), panel->height(), 0.01);
+  }
+  // The refused picture's turn comes and goes empty.
+  EXPECT_EQ(panel->shownIndex(), 0);
+  wait(7400);
+  EXPECT_EQ(panel->shownIndex(), 1);
+  EXPECT_TRUE(panel->shownImage()->content());
+}
+
 // ---- the store logo ----
 
 TEST_F(StoreViews, TheLogoWaitsForTheDataThenRotatesTheFirstThreeIcons) {
@@ -553,6 +602,33 @@ TEST_F(StoreViews, TheListBackdropStartsBelowThePromotions) {
   auto without = std::make_shared<GameList>();
   without->relayout();
   EXPECT_DOUBLE_EQ(without->listBackdrop()->y(), bodyTop + gv);
+}
+
+// The rows' icon cache holds at most its budget of pixels and lets go of
+// the icon used longest ago first; one larger than the budget is not kept.
+TEST(IconCache, HoldsAtMostItsBudgetDroppingTheIconUsedLongestAgo) {
+  IconCache cache(3 * 100 * 100 * 4);
+  auto icon = [](int w, int h = 100) { return std::make_shared<flash::display::BitmapData>(w, h, true, 0); };
+  auto kept = [&](std::initializer_list<const char*> urls) {
+    std::string out;
+    for (const char* url : urls) out += cache.find(url) ? url : "-";
+    return out;
+  };
+  for (const char* url : {"a", "b", "c"}) cache.put(url, icon(100));
+  cache.put("a", icon(100));  // again: replaced, not counted twice
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.bytes(), 3u * 40000);
+  ASSERT_EQ(kept({"b", "a"}), "ba");  // c is now the one used longest ago
+  cache.put("d", icon(100));
+  EXPECT_EQ(kept({"a", "b", "c", "d"}), "ab-d");
+  cache.put("e", icon(100, 200));  // 80 000 bytes: the two used longest ago go
+  EXPECT_EQ(kept({"a", "b", "d", "e"}), "--de");
+  EXPECT_LE(cache.bytes(), cache.budget());
+  cache.put("huge", icon(400));  // 160 000 bytes, more than the whole budget
+  EXPECT_EQ(kept({"d", "e", "huge"}), "de-");
+  cache.clear();
+  EXPECT_EQ(cache.bytes(), 0u);
+  EXPECT_EQ(kept({"d", "e"}), "--");
 }
 
 class StoreModule : public StoreViews {
@@ -718,6 +794,56 @@ TEST_F(StoreModule, ALongListHoldsOnlyTheRowsInView) {
   EXPECT_TRUE(window->rowAt(0));
   EXPECT_FALSE(window->rowAt(1999));
   EXPECT_GT(checks, 40);
+}
+
+// Scrolling to the end of a 40-game list and back downloads each icon
+// once: a row made again finds its icon kept and draws it at once, never
+// the default icon while a download runs.
+TEST_F(StoreModule, ScrollingBackShowsKeptIconsWithoutDownloadingThemAgain) {
+  const int games = 40;
+  std::string doc = "[";
+  for (int i = 0; i < games; ++i) {
+    const std::string path = "/icons/g" + std::to_string(i) + ".png";
+    server->reply(path, png(60 + i, 60), "image/png");
+    doc += std::string(i ? "," : "") + R"({"name":"G)" + std::to_string(i) + R"(","icon":")" + server->url(path) +
+           R"("})";
+  }
+  server->reply("/forty.json", doc + "]", "application/json");
+  ASSERT_TRUE(loadStore("/forty.json"));
+  store->open();
+  wait(700);
+  const auto window = store->window();
+  const auto panel = window->scroller();
+  // Which icons a row has shown; a row made again for one of them must
+  // show it in the frame it is made.
+  std::vector<bool> seen(games);
+  auto scrollTo = [&](double at) {
+    panel->setPosition(at);
+    Player::instance().runFrames(1);
+    for (int i = 0; i < games; ++i)
+      if (auto row = window->rowAt(i); row && seen[i] && !row->iconPicture())
+        ADD_FAILURE() << "row " << i << " is back without its icon";
+    ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }, 10000));
+    Player::instance().runFrames(1);
+    for (int i = 0; i < games; ++i)
+      if (auto row = window->rowAt(i); row && row->iconPicture()) seen[i] = true;
+  };
+  for (double at = 0; at < panel->maxPosition(); at += panel->height() / 2) scrollTo(at);
+  scrollTo(panel->maxPosition());
+  ASSERT_FALSE(window->rowAt(0)) << "the first rows were dropped on the way";
+  for (double at = panel->maxPosition(); at > 0; at -= panel->height() / 2) scrollTo(at);
+  scrollTo(0);
+  ASSERT_TRUE(window->rowAt(0));
+  int requests = 0;
+  for (int i = 0; i < games; ++i) {
+    const int n = requestsFor("/icons/g" + std::to_string(i) + ".png");
+    EXPECT_EQ(n, 1) << "icon " << i;
+    EXPECT_TRUE(seen[i]) << "icon " << i;
+    requests += n;
+  }
+  EXPECT_EQ(requests, games) << "requests for " << games << " icons";
+  // The row made again draws the kept picture: the icon's colour, not the default's.
+  EXPECT_EQ(window->rowAt(0)->card()->bitmapData()->getPixel32(27 * 3, 27 * 3) & 0xFFFFFF, 0x336699u);
 }
 
 }  // namespace
