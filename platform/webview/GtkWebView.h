@@ -11,8 +11,11 @@
 // of the request as who asked) before any request for it leaves, and only
 // followed when allowed. A load of another document is held back in WebKit's
 // web process (webprocess/PageNavigationGate.cpp, a module beside the
-// program) and the view loads the address itself once it may; a step within
-// the page's document is asked at once. Frames' own loads, redirects of a
+// program) and the view loads the address itself once it may (so a form
+// that posts goes to its address without its data, and a replace is a new
+// step in the history); a step within the page's document is asked at once.
+// window.open is followed when the page opens it on a click, as browsers
+// let pages open windows only then. Frames' own loads, redirects of a
 // load, loads the view was told to make and steps through the history are
 // never asked. A step back is counted at once (canGoBack follows) and made
 // on the next pump, several steps as one jump, since WebKit steps back
