@@ -430,7 +430,12 @@ bool GtkWebView::available() { return true; }
 bool GtkWebView::start(unsigned long x11Window, Placement placement, KeyHandler keys) {
   auto& g = gtk();
   if (g.started) return true;
-  gdk_set_allowed_backends("x11");
+  // Once a process: GDK keeps (and never frees) the backends it is given.
+  static const bool x11Only = [] {
+    gdk_set_allowed_backends("x11");
+    return true;
+  }();
+  (void)x11Only;
   if (!gtk_init_check(nullptr, nullptr)) return false;
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
