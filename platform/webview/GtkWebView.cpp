@@ -130,8 +130,8 @@ struct GtkWebView::Impl {
     g_signal_connect(view, "load-failed", G_CALLBACK(&Impl::onLoadFailed), this);
     g_signal_connect(view, "create", G_CALLBACK(&Impl::onCreate), this);
     g_signal_connect(view, "notify::uri", G_CALLBACK(&Impl::onUri), this);
-    // Ahead of the view's own handling: input waits for a click on its way,
-    // and Escape is the game's.
+    // Ahead of the view's own handling: input waits its turn, and Escape is
+    // the game's.
     g_signal_connect(view, "key-press-event", G_CALLBACK(&Impl::onKey), this);
     g_signal_connect(view, "key-release-event", G_CALLBACK(&Impl::onKey), this);
     g_signal_connect(view, "button-press-event", G_CALLBACK(&Impl::onButton), this);
