@@ -102,6 +102,8 @@ void H5Page::createView() {
   webView->addEventListener(ErrorEvent::ERROR, Listener(this, &H5Page::onLoadError));
   webView->addEventListener(Event::COMPLETE, Listener(this, &H5Page::onPageLoaded));
   webView->addEventListener(LocationChangeEvent::LOCATION_CHANGING, Listener(this, &H5Page::onLocationChange));
+  webView->addEventListener(LocationChangeEvent::LOCATION_CHANGE, Listener(this, &H5Page::onLocationShown));
+  ownSite.reset();
   _ready = false;
   webView->loadURL(_url);
 }
@@ -110,6 +112,7 @@ void H5Page::dropView() {
   webView->removeEventListener(ErrorEvent::ERROR, Listener(this, &H5Page::onLoadError));
   webView->removeEventListener(Event::COMPLETE, Listener(this, &H5Page::onPageLoaded));
   webView->removeEventListener(LocationChangeEvent::LOCATION_CHANGING, Listener(this, &H5Page::onLocationChange));
+  webView->removeEventListener(LocationChangeEvent::LOCATION_CHANGE, Listener(this, &H5Page::onLocationShown));
   webView->dispose();
   webView.reset();
 }
@@ -193,11 +196,19 @@ void H5Page::onKeyDown(KeyboardEvent& event) {
     close();
 }
 
+void H5Page::onLocationShown(LocationChangeEvent& event) {
+  // The first page the view shows is where the page's address led: an
+  // exit ad served over a redirect to https or to another host is at home
+  // there.
+  if (!ownSite) ownSite = flash::net::WebAddress::origin(event.location);
+}
+
 bool H5Page::askedFromOwnSite(const std::string& referrer) const {
   // Scheme, host and port of the document that asked, where it ended up
-  // after its redirects, against the page's own address.
+  // after its redirects, against the page's own site.
   const std::string asker = flash::net::WebAddress::origin(referrer);
-  return !asker.empty() && asker == flash::net::WebAddress::origin(_url);
+  const std::string own = ownSite ? *ownSite : flash::net::WebAddress::origin(_url);
+  return !asker.empty() && asker == own;
 }
 
 void H5Page::onLocationChange(LocationChangeEvent& event) {

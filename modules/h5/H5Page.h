@@ -19,10 +19,13 @@
 //   cmd_close                   closes the page
 //   cmd_exitapp, cmd_exit_app   ends the application, but only when the
 //                               document that asks (the page or a frame in
-//                               it, where its redirects led) is on the site
-//                               of the page's own address: same scheme,
-//                               host and port. Anyone else, or a document
-//                               that gives no referrer, is refused.
+//                               it, where its redirects led) is on the
+//                               page's own site: that of the document the
+//                               page's address led to, after its redirects
+//                               (same scheme, host and port). Anyone else,
+//                               a document the page went to later on another
+//                               site, or one that gives no referrer, is
+//                               refused.
 //   cmd_tourl                   closes the page and opens the argument
 //                               outside (http and https only)
 //   cmd_showad                  asks the ad manager for an interstitial;
@@ -32,6 +35,7 @@
 // opens outside (http and https only); without, the view follows it.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/events/EventDispatcher.h"
@@ -84,8 +88,9 @@ class H5Page : public flash::events::EventDispatcher {
   void onLoadError(flash::events::Event& event);
   void onPageLoaded(flash::events::Event& event);
   void onLocationChange(flash::events::LocationChangeEvent& event);
+  void onLocationShown(flash::events::LocationChangeEvent& event);
   void onKeyDown(flash::events::KeyboardEvent& event);
-  // A document at `referrer` is on the site of the page's own address.
+  // A document at `referrer` is on the page's own site.
   bool askedFromOwnSite(const std::string& referrer) const;
   static void setBannerAvailable(bool available);
 
@@ -96,6 +101,8 @@ class H5Page : public flash::events::EventDispatcher {
   bool _ready = false;
   std::shared_ptr<flash::media::StageWebView> webView;
   std::string _url;
+  // The site of the view's first page, after its redirects (none until it shows).
+  std::optional<std::string> ownSite;
   std::shared_ptr<flash::utils::Timer> loadTimer;
 };
 

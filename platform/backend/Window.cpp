@@ -621,7 +621,8 @@ class WindowRun {
 
 int runWindow(const WindowOptions& options) {
   Player& player = options.player ? *options.player : Player::instance();
-  flash::net::OpenLinksInBrowser openLinks;  // links open in the desktop's browser while the window runs
+  std::optional<flash::net::OpenLinksInBrowser> openLinks;  // links open in the desktop's browser while the window runs
+  if (options.openLinks) openLinks.emplace();
   utils::RealTimePacing::Off realTime;       // the clock follows real time already: nothing to keep pace with
   WindowRun run(options, player);
   return run.run();

@@ -43,6 +43,9 @@ struct WindowOptions {
   // Outlines the regions each picture redrew (for looking at what is drawn).
   bool showRedraws = false;
   std::function<void(const WindowFrame&)> onFrame;
+  // Links out of the game open in the desktop's browser; off, they are only
+  // recorded (tests).
+  bool openLinks = true;
 };
 
 // What runWindow returns when there is no display to open a window on: no

@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <iostream>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/display/Stage.h"
 #include "platform/net/WebAddress.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/webview/PageNavigationMessage.h"
 
 namespace flash::media {
 
@@ -32,6 +37,9 @@ struct Gtk {
     bool down;
   };
   std::vector<Key> taken;
+  // Events from the X server being handled now (WebKit hands a key the page
+  // did not use on to GTK again, from outside this count).
+  int fromServer = 0;
 };
 
 Gtk& gtk() {
@@ -39,47 +47,98 @@ Gtk& gtk() {
   return *g;
 }
 
+void dispatchFromServer(GdkEvent* event, gpointer) {
+  ++gtk().fromServer;
+  gtk_main_do_event(event);
+  --gtk().fromServer;
+}
+
+// Where the web process finds the view's own part (PageNavigationGate): the
+// folder webkit-extensions beside the program. "" when it is not there.
+std::string webProcessModules() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "";
+  const auto folder = program.parent_path() / "webkit-extensions";
+  return std::filesystem::exists(folder / "libmossgate_webprocess.so", error) ? folder.string() : "";
+}
+
+// Input waits at most this long for what was given before it to reach the
+// page (a click on no document, a page that hangs), then follows anyway.
+constexpr gint64 kInputWaitUs = 2000 * 1000;
+
+// Runs in every frame of every page, apart from the page's own scripts: it
+// tells the view what input reached the page.
+constexpr const char* kInputWorld = "mossgate";
+constexpr const char* kInputHandler = "mossgateInput";
+constexpr const char* kInputScript =
+    "(function() {"
+    "  function reached(e) { if (e.isTrusted) window.webkit.messageHandlers.mossgateInput.postMessage(e.type); }"
+    "  for (var type of ['mousedown', 'mouseup', 'keydown', 'keyup']) addEventListener(type, reached, true);"
+    "})();";
+
 }  // namespace
 
 struct GtkWebView::Impl {
   WebViewHost& host;
   GtkWidget* popup = nullptr;
   WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
   std::string expected;  // the address the view was told to load, until its navigation is decided
-  bool ownStart = false;  // the next load of the page is one the view was told to make
-  // Page loads allowed before they started (steps through the history, the
-  // page's own same-document steps the host allowed): their start asks nothing.
-  std::set<std::string> allowed;
-  // Navigations the page or a frame asked for, not yet known to be the
-  // page's own: address -> who asked. Only one that then starts as the
-  // page's load is the page's navigation; a frame's never starts one.
-  std::map<std::string, std::string> asked;
   // The address shown. WebKit's own says where a refused step within the
   // document would have gone, and keeps saying it: the view tracks its own.
   std::string at;
   std::set<std::string> refusedSteps;  // refused steps within the document
+  // New windows the page opened (address, who asked), followed on the next pump.
+  std::vector<std::pair<std::string, std::string>> opened;
   bool failed = false;
-  bool stopped = false;  // the load under way was refused: its end is no page
-  bool backspaceTaken = false;
+  bool cancelled = false;  // the load under way was cancelled: its end is no page
   int pendingBack = 0;
   bool shown = false;
   std::weak_ptr<display::Stage> stage;
   geom::Rectangle viewPort;
+  // Input keeps its order. WebKit sends the pointer's presses and the keys
+  // to the page in queues of their own (a click waits for the pointer's
+  // last move to be handled, keys go at once), so a click waits here for
+  // the keys given before it to reach the page, and keys for the clicks;
+  // whatever waits is held, in the order it came.
+  std::deque<GdkEvent*> held;
+  int clicksOnTheWay = 0;  // presses and releases given to the page, not yet seen there
+  int keysOnTheWay = 0;    // keys likewise
+  gint64 lastGiven = 0;    // when input was last given to the page
+  bool replaying = false;  // handing held input to the view
+  bool backspaceDown = false;  // a Backspace the page did not use went to the game
 
   explicit Impl(WebViewHost& h) : host(h) {}
 
   void build() {
     popup = gtk_window_new(GTK_WINDOW_POPUP);
-    view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_in_world(content, kInputHandler, kInputWorld);
+    g_signal_connect(content, (std::string("script-message-received::") + kInputHandler).c_str(),
+                     G_CALLBACK(&Impl::onInputReached), this);
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(kInputScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kInputWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
     gtk_container_add(GTK_CONTAINER(popup), GTK_WIDGET(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::onDecidePolicy), this);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(&Impl::onPageMessage), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(&Impl::onLoadFailed), this);
     g_signal_connect(view, "create", G_CALLBACK(&Impl::onCreate), this);
     g_signal_connect(view, "notify::uri", G_CALLBACK(&Impl::onUri), this);
-    // Ahead of the view's own handling: the back key is the game's.
+    // Ahead of the view's own handling: input waits its turn, and Escape is
+    // the game's.
     g_signal_connect(view, "key-press-event", G_CALLBACK(&Impl::onKey), this);
     g_signal_connect(view, "key-release-event", G_CALLBACK(&Impl::onKey), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(&Impl::onButton), this);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(&Impl::onButton), this);
+    // After it: a key the page did not use.
+    g_signal_connect_after(view, "key-press-event", G_CALLBACK(&Impl::onKeyUnused), this);
+    g_signal_connect_after(view, "key-release-event", G_CALLBACK(&Impl::onKeyUnused), this);
     gtk_widget_realize(popup);
     // Inside the game's window: it moves and stacks with it.
     gdk_window_reparent(gtk_widget_get_window(popup), gtk().parent, 0, 0);
@@ -87,11 +146,16 @@ struct GtkWebView::Impl {
   }
 
   void destroy() {
+    for (GdkEvent* e : held) gdk_event_free(e);
+    held.clear();
     if (!popup) return;
     g_signal_handlers_disconnect_by_data(view, this);
+    g_signal_handlers_disconnect_by_data(content, this);
     gtk_widget_destroy(popup);
+    g_object_unref(content);
     popup = nullptr;
     view = nullptr;
+    content = nullptr;
   }
 
   void place() {
@@ -111,12 +175,29 @@ struct GtkWebView::Impl {
     gtk_widget_queue_draw(GTK_WIDGET(view));
   }
 
+  // The work of a pump that is the view's own, before GTK's turn.
+  void beforePump() {
+    stepBack();
+    followOpened();
+    if ((clicksOnTheWay > 0 || keysOnTheWay > 0) && g_get_monotonic_time() - lastGiven > kInputWaitUs) {
+      clicksOnTheWay = keysOnTheWay = 0;
+      release();
+    }
+  }
+
   void stepBack() {
     if (pendingBack == 0 || !view) return;
     WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
     WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(list, -pendingBack);
     pendingBack = 0;
     if (item) webkit_web_view_go_to_back_forward_list_item(view, item);
+  }
+
+  void followOpened() {
+    std::vector<std::pair<std::string, std::string>> now;
+    now.swap(opened);
+    for (const auto& [uri, referrer] : now)
+      if (view && ask(uri, referrer)) loadAsked(uri);
   }
 
   std::string webkitUri() const {
@@ -128,6 +209,8 @@ struct GtkWebView::Impl {
   static void onUri(WebKitWebView*, GParamSpec*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     const std::string uri = self->webkitUri();
+    // WebKit names a load kept back while it fails, and after.
+    if (!net::WebAddress::isWeb(uri)) return;
     if (!self->refusedSteps.count(net::WebAddress::normalized(uri))) self->at = uri;
   }
 
@@ -142,6 +225,12 @@ struct GtkWebView::Impl {
     return referrer ? referrer : "";
   }
 
+  // Navigations of the page and of its frames alike. What is decided here:
+  // new windows, addresses that are no web pages, and steps within the
+  // page's document (they load nothing). The page's own loads of another
+  // document are held back in the web process, which cannot tell a frame's
+  // navigation from the page's before the request is made; they come as
+  // messages (onPageMessage).
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -155,10 +244,7 @@ struct GtkWebView::Impl {
     const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
     // Redirects belong to the load they redirect, whoever started it.
     if (webkit_navigation_action_is_redirect(action)) return FALSE;
-    if (kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
-      self->allowed.insert(normal);
-      return FALSE;
-    }
+    if (kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) return FALSE;
     if (!self->expected.empty() && normal == self->expected) {
       self->expected.clear();
       return FALSE;
@@ -170,6 +256,9 @@ struct GtkWebView::Impl {
     const bool userAction = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                             kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
                             kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+    const bool stepWithin = web && kind != WEBKIT_NAVIGATION_TYPE_RELOAD && uri.find('#') != std::string::npos &&
+                            net::WebAddress::sameDocument(self->currentUri(), uri);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && web && !stepWithin) return FALSE;
     g_object_ref(decision);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // Another window would be outside the view: the page goes there itself.
@@ -180,64 +269,57 @@ struct GtkWebView::Impl {
       // person followed it, never loaded here.
       webkit_policy_decision_ignore(decision);
       if (userAction) self->ask(uri, referrer);
-    } else if (kind != WEBKIT_NAVIGATION_TYPE_RELOAD && uri.find('#') != std::string::npos &&
-               net::WebAddress::sameDocument(self->currentUri(), uri)) {
-      // A step within the page's document: it starts no load to wait for.
-      if (self->ask(uri, referrer)) {
-        self->allowed.insert(normal);
-        self->refusedSteps.erase(normal);
-        webkit_policy_decision_use(decision);
-      } else {
-        if (self->refusedSteps.size() > 64) self->refusedSteps.clear();
-        self->refusedSteps.insert(normal);
-        webkit_policy_decision_ignore(decision);
-      }
-    } else {
-      // The page's or a frame's: told apart when the page's load starts.
-      if (self->asked.size() > 64) self->asked.clear();
-      self->asked[normal] = referrer;
+    } else if (self->ask(uri, referrer)) {
+      // A step within the page's document: nothing is loaded.
+      self->refusedSteps.erase(normal);
       webkit_policy_decision_use(decision);
+    } else {
+      if (self->refusedSteps.size() > 64) self->refusedSteps.clear();
+      self->refusedSteps.insert(normal);
+      webkit_policy_decision_ignore(decision);
     }
     g_object_unref(decision);
     return TRUE;
   }
 
+  // The web process kept back a load the page started: the host decides,
+  // and the view loads the address when it may.
+  static gboolean onPageMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (std::strcmp(webkit_user_message_get_name(message), kPageNavigationMessage) != 0) return FALSE;
+    GVariant* where = webkit_user_message_get_parameters(message);
+    if (!where || !g_variant_is_of_type(where, G_VARIANT_TYPE("(ss)"))) return TRUE;
+    const char* uri = nullptr;
+    const char* referrer = nullptr;
+    g_variant_get(where, "(&s&s)", &uri, &referrer);
+    if (self->ask(uri, referrer)) self->loadAsked(uri);
+    return TRUE;
+  }
+
   void loadAsked(const std::string& uri) {
     expected = net::WebAddress::normalized(uri);
-    ownStart = true;
     webkit_web_view_load_uri(view, uri.c_str());
   }
 
-  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
-
-  // A load of the page starts: one the view was told to make, a step through
-  // its history, or a navigation the page asked for, which the host decides.
-  void started() {
-    const std::string uri = webkitUri();  // the address being loaded
-    const std::string normal = net::WebAddress::normalized(uri);
-    const bool own = ownStart || allowed.count(normal) > 0;
-    ownStart = false;
-    allowed.clear();
-    auto it = asked.find(normal);
-    const std::string referrer = it == asked.end() ? std::string() : it->second;
-    asked.clear();
-    if (own) return;
-    if (!ask(uri, referrer)) {
-      stopped = true;
-      if (view) webkit_web_view_stop_loading(view);
-    }
+  // window.open: another window would be outside the view, so the page goes
+  // there itself, as with a link to a new window.
+  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri && net::WebAddress::isWeb(uri)) self->opened.emplace_back(uri, referrerOf(request));
+    return nullptr;
   }
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
       self->failed = false;
-      self->stopped = false;
-      self->started();
+      self->cancelled = false;
       return;
     }
-    if (self->stopped) {
-      if (event == WEBKIT_LOAD_FINISHED) self->stopped = false;
+    if (self->cancelled) {
+      if (event == WEBKIT_LOAD_FINISHED) self->cancelled = false;
       return;
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
@@ -251,32 +333,94 @@ struct GtkWebView::Impl {
 
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    // A navigation the page was refused ends as a cancelled load: no failure.
-    if (self->stopped || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    // A load the web process kept back: no failure, no page, and no error
+    // page in place of the page.
+    if (uri && std::strcmp(uri, kHeldAddress) == 0) {
+      self->cancelled = true;
+      return TRUE;
+    }
+    // A load given up for another: the same without the error page.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+      self->cancelled = true;
       return FALSE;
+    }
     self->failed = true;
     self->host.pageFailed(std::string("Error #2032: Stream Error. URL: ") + (uri ? uri : "") + " (" +
                           (error ? error->message : "failed") + ")");
     return FALSE;
   }
 
-  // The keyboard follows the pointer into the view; the back key (Escape,
-  // and Backspace where it would not edit text) stays the game's.
+  // ---- input ----
+
+  static bool isKey(const GdkEvent* e) { return e->type == GDK_KEY_PRESS || e->type == GDK_KEY_RELEASE; }
+  // Whether input of this kind may go to the page now.
+  bool mayGo(bool key) const { return key ? clicksOnTheWay == 0 : keysOnTheWay == 0; }
+  void given(bool key) {
+    ++(key ? keysOnTheWay : clicksOnTheWay);
+    lastGiven = g_get_monotonic_time();
+  }
+  // Input from the X server waits when input is held, or when input of the
+  // other kind is on its way; false: it goes on.
+  bool hold(GdkEvent* e) {
+    if (replaying || (held.empty() && mayGo(isKey(e)))) return false;
+    held.push_back(gdk_event_copy(e));
+    return true;
+  }
+
+  // Hands held input to the view, in the order it came, as far as it may go.
+  void release() {
+    while (!held.empty() && view && mayGo(isKey(held.front()))) {
+      GdkEvent* e = held.front();
+      held.pop_front();
+      replaying = true;
+      gtk_main_do_event(e);
+      replaying = false;
+      gdk_event_free(e);
+    }
+  }
+
+  // Input reached the page.
+  static void onInputReached(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    gchar* type = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    const bool key = type && std::strncmp(type, "key", 3) == 0;
+    g_free(type);
+    int& onTheWay = key ? self->keysOnTheWay : self->clicksOnTheWay;
+    if (onTheWay > 0) --onTheWay;
+    self->release();
+  }
+
+  static gboolean onButton(GtkWidget*, GdkEventButton* button, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->hold(reinterpret_cast<GdkEvent*>(button))) return TRUE;
+    if (button->type == GDK_BUTTON_PRESS || button->type == GDK_BUTTON_RELEASE) self->given(false);
+    return FALSE;
+  }
+
+  // Keys go to the page in their turn; Escape is the game's back key.
   static gboolean onKey(GtkWidget*, GdkEventKey* key, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    const bool down = key->type == GDK_KEY_PRESS;
-    bool back = false;
+    // Neither from the X server nor held: a key the page did not use, which
+    // WebKit hands on; onKeyUnused hears it.
+    if (gtk().fromServer == 0 && !self->replaying) return FALSE;
+    if (self->hold(reinterpret_cast<GdkEvent*>(key))) return TRUE;
     if (key->keyval == GDK_KEY_Escape) {
-      back = true;
-    } else if (key->keyval == GDK_KEY_BackSpace) {
-      // The editor offers pasting exactly where the focus is in a text field
-      // or other editable place: there Backspace deletes.
-      if (down) self->backspaceTaken = !webkit_editor_state_is_paste_available(webkit_web_view_get_editor_state(self->view));
-      back = self->backspaceTaken;
+      gtk().taken.push_back({ui::Keyboard::BACK, key->type == GDK_KEY_PRESS});
+      return TRUE;
     }
-    if (!back) return FALSE;
-    gtk().taken.push_back({ui::Keyboard::BACK, down});
+    self->given(true);
+    return FALSE;
+  }
+
+  // A key the page did not use: Backspace outside anything editable is the
+  // game's back key.
+  static gboolean onKeyUnused(GtkWidget*, GdkEventKey* key, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (key->keyval != GDK_KEY_BackSpace) return FALSE;
+    const bool down = key->type == GDK_KEY_PRESS;
+    if (down || self->backspaceDown) gtk().taken.push_back({ui::Keyboard::BACK, down});
+    self->backspaceDown = down;
     return TRUE;
   }
 };
@@ -286,12 +430,33 @@ bool GtkWebView::available() { return true; }
 bool GtkWebView::start(unsigned long x11Window, Placement placement, KeyHandler keys) {
   auto& g = gtk();
   if (g.started) return true;
-  gdk_set_allowed_backends("x11");
+  // Once a process: GDK keeps (and never frees) the backends it is given.
+  static const bool x11Only = [] {
+    gdk_set_allowed_backends("x11");
+    return true;
+  }();
+  (void)x11Only;
   if (!gtk_init_check(nullptr, nullptr)) return false;
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
   g.parent = gdk_x11_window_foreign_new_for_display(display, x11Window);
   if (!g.parent) return false;
+  // The web process needs the view's own part to hold back the page's loads
+  // until the game has been asked; without it pages show as the headless
+  // view draws them. The folder is set once, before any web process starts.
+  static const std::string modules = webProcessModules();
+  if (modules.empty()) {
+    std::cerr << "mossgate: webkit-extensions/libmossgate_webprocess.so is not beside the program; "
+                 "pages show without a browser\n";
+    return false;
+  }
+  static const bool modulesSet = [] {
+    webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(), modules.c_str());
+    return true;
+  }();
+  (void)modulesSet;
+  // Tells the keys the page did not use (handed on by WebKit) from new ones.
+  gdk_event_handler_set(&dispatchFromServer, nullptr, nullptr);
   g.placement = std::move(placement);
   g.onKey = std::move(keys);
   g.started = true;
@@ -301,8 +466,12 @@ bool GtkWebView::start(unsigned long x11Window, Placement placement, KeyHandler 
 void GtkWebView::pump(bool moved) {
   auto& g = gtk();
   if (!g.started) return;
-  for (auto* v : g.views) {
-    v->stepBack();
+  // What a view does here may make or drop views (the host decides on a
+  // page's new window).
+  const std::vector<Impl*> views = g.views;
+  for (auto* v : views) {
+    if (std::find(g.views.begin(), g.views.end(), v) == g.views.end()) continue;
+    v->beforePump();
     if (moved) v->place();
   }
   while (g_main_context_iteration(nullptr, FALSE)) {
@@ -320,6 +489,7 @@ void GtkWebView::stop() {
   for (auto* v : g.views) v->destroy();
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+  gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
   g.started = false;
   g.placement = nullptr;
   g.onKey = nullptr;

@@ -6,21 +6,26 @@
 // elsewhere views fall back to the headless backend.
 //
 // Navigation the page starts at its top level (a link, a script, a form, a
-// new window; also a frame navigating the page) is asked of the host
-// (LOCATION_CHANGING, with the Referer of the request as who asked) and
-// cancelled when refused. WebKit asks the same question for a frame's own
-// loads and cannot say which frame navigates, so a navigation to another
-// document is let go and asked about when it starts as the page's load;
-// one that never does was a frame's, and is never asked about. A step
-// within the page's document (a fragment) is asked at once. Loads the view
-// was told to make, their redirects and steps through the history are never
-// asked. A step back is counted at once (canGoBack follows) and made on the
-// next pump, several steps as one jump, since WebKit steps back
+// new window or window.open; also a frame navigating the page) is asked of
+// the host (LOCATION_CHANGING, with the address it goes to and the Referer
+// of the request as who asked) before any request for it leaves, and only
+// followed when allowed. A load of another document is held back in WebKit's
+// web process (webprocess/PageNavigationGate.cpp, a module beside the
+// program) and the view loads the address itself once it may (so a form
+// that posts goes to its address without its data, and a replace is a new
+// step in the history); a step within the page's document is asked at once.
+// window.open is followed when the page opens it on a click, as browsers
+// let pages open windows only then. Frames' own loads, redirects of a
+// load, loads the view was told to make and steps through the history are
+// never asked. A step back is counted at once (canGoBack follows) and made
+// on the next pump, several steps as one jump, since WebKit steps back
 // asynchronously.
 //
 // The keyboard follows the pointer into the view (typing reaches the
-// page's text fields); the back key stays the game's: Escape always, and
-// Backspace unless the focus is in a text field or other editable place.
+// page's text fields), in the order it was given: keys and clicks after a
+// click wait until the click has reached the page. Escape is the game's back
+// key; so is Backspace when the page does not use it (outside a text field
+// or other editable place).
 
 #include <functional>
 #include <memory>

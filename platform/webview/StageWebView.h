@@ -9,8 +9,10 @@
 //   ErrorEvent.ERROR    a page failed to load (cancellable; its text says why)
 //   LocationChangeEvent.LOCATION_CHANGING
 //                       the page itself asks to go elsewhere (a link, a
-//                       script, a form, in the page or from one of its
-//                       frames); preventDefault keeps the view where it is.
+//                       script, a form, a new window, in the page or from
+//                       one of its frames), with the address it goes to,
+//                       before anything is requested from there;
+//                       preventDefault keeps the view where it is.
 //                       Never for loadURL, the redirects of a load, or a
 //                       frame's own loads. `referrer` names who asked.
 //   LocationChangeEvent.LOCATION_CHANGE

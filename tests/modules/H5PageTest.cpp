@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,46 +248,50 @@ TEST_F(H5PageTest, ExitCommandOnlyFromADocumentOnThePagesOwnSite) {
   }
 }
 
-// A page that went elsewhere, or whose address redirected to another site,
-// speaks for that site: its location is where it is, and it cannot end the
-// application.
-TEST_F(H5PageTest, APageElsewhereCannotEndTheApplication) {
+// The page's own site is where its address led, after the redirects: an
+// exit ad served over a redirect to another host or port ends the game with
+// its own exit command. A page that went elsewhere by a link speaks for
+// that site and cannot end the application.
+TEST_F(H5PageTest, TheExitCommandIsForTheSiteThePagesAddressLedTo) {
   mossgate::devserver::DevServer away(DevServerFixture::root);
   away.start();
+  const std::string localhost = "http://localhost:" + std::to_string(server->port());
   writeFile("away.html", page("Away", {"#[cmd_exitapp]"}));
   server->redirect("/moved.html", away.url("/away.html"));
+  server->redirect("/redir", localhost + "/away.html");
   struct Case {
     const char* name;
     std::string listed;     // the page's address
     std::string followed;   // a link it follows first ("" none)
     std::string location;   // where the view then is
+    bool exits;
   };
   const Case cases[] = {
-      {"a link to another port", url("/a.html"), away.url("/away.html"), away.url("/away.html")},
-      {"a redirect to another port", url("/moved.html"), "", away.url("/away.html")},
+      {"a link to another port", url("/a.html"), away.url("/away.html"), away.url("/away.html"), false},
+      {"a redirect to another port", url("/moved.html"), "", away.url("/away.html"), true},
+      {"a redirect to another host", url("/redir"), "", localhost + "/away.html", true},
+      {"its own address", url("/a.html"), "", url("/a.html"), true},
   };
   for (const auto& c : cases) {
-    auto p = std::make_shared<H5Page>(c.listed, 0, 300, 200, false, false);
-    ASSERT_TRUE(runUntil([&] { return p->isReady(); })) << c.name;
-    p->open();
-    if (!c.followed.empty()) {
-      follow(p, c.followed);
-      ASSERT_TRUE(runUntil([&] { return p->location() == c.location; })) << c.name;
+    for (const std::string command : {"#[cmd_exitapp]", "[cmd_exit_app]"}) {
+      flash::desktop::NativeApplication::nativeApplication()->reset();
+      auto p = std::make_shared<H5Page>(c.listed, 0, 300, 200, false, false);
+      ASSERT_TRUE(runUntil([&] { return p->isReady(); })) << c.name;
+      p->open();
+      if (!c.followed.empty()) {
+        follow(p, c.followed);
+        ASSERT_TRUE(runUntil([&] { return p->location() == c.location; })) << c.name;
+      }
+      EXPECT_EQ(p->location(), c.location) << c.name;
+      follow(p, command);
+      player().runFrames(1);
+      EXPECT_EQ(flash::desktop::NativeApplication::nativeApplication()->exitRequested(),
+                c.exits ? std::optional<int>(0) : std::nullopt)
+          << c.name << " " << command;
+      EXPECT_TRUE(p->isOpen()) << c.name;
+      p->close();
     }
-    EXPECT_EQ(p->location(), c.location) << c.name;
-    follow(p, "#[cmd_exitapp]");
-    follow(p, "[cmd_exit_app]");
-    player().runFrames(1);
-    EXPECT_FALSE(player().exitRequested()) << c.name;
-    EXPECT_TRUE(p->isOpen()) << c.name;
-    p->close();
   }
-  // Back home, the page may.
-  auto home = make(0);
-  ASSERT_TRUE(loaded(home));
-  home->open();
-  follow(home, "#[cmd_exit_app]");
-  EXPECT_EQ(flash::desktop::NativeApplication::nativeApplication()->exitRequested(), 0);
   away.stop();
 }
 

@@ -124,6 +124,22 @@ TEST_F(PagesProgram, ButtonPagesHouseAdAndExitAdInAHeadlessRun) {
   EXPECT_EQ(exitShown, 1);
 }
 
+// A page list entry whose address redirects to another host: the page is
+// at home where it landed, and its own exit command ends the game.
+TEST_F(PagesProgram, APageRedirectedToAnotherHostEndsTheGameWithItsExitCommand) {
+  const std::string landed = "http://localhost:" + std::to_string(server->port()) + "/pages/appwall.html";
+  server->redirect("/redir", landed);
+  writeFile("pages/list.json", "{\"appWall\": {\"url\": \"" + server->url("/redir") + "\"}}");
+  const std::string replay =
+      "until stage.uiContainer.openButton.visible true 30000\n"
+      "click stage.uiContainer.openButton\n"
+      "expect stage.webView.location " + landed + "\n"
+      "webnav " + landed + "#[cmd_exitapp]\n"
+      "expect stage.webView.location the game has ended before this line\n";
+  ASSERT_EQ(play(replay), "");
+  EXPECT_NE(readAll(work / "out.txt").find("exit 0"), std::string::npos) << readAll(work / "out.txt");
+}
+
 TEST_F(PagesProgram, APageListAndAdsNestedDeepAreFailedDownloadsAndTheProgramRunsOn) {
   const std::string base = server->url("/pages/");
   // 30 000 levels, 60 KB: each document is otherwise the example's own.
