@@ -20,6 +20,8 @@ std::optional<AdDescriptor> AdDescriptor::parse(std::string_view text) {
   d.w = w.toInt();
   d.h = h.toInt();
   d.url = url.toString();
+  // A value that reads as no address (an empty list, say) leaves nothing to show.
+  if (d.url.empty()) return std::nullopt;
   return d;
 }
 

@@ -105,6 +105,7 @@ TEST(AdDescriptor, NeedsAllThreeFieldsTruthy) {
       {R"({"w": 0, "h": 400, "url": "http://a.example/p.html"})", false, 0, 0},
       {R"({"w": 600, "url": "http://a.example/p.html"})", false, 0, 0},
       {R"({"w": 600, "h": 400, "url": ""})", false, 0, 0},
+      {R"({"w": 600, "h": 400, "url": []})", false, 0, 0},
       {R"([600, 400])", false, 0, 0},
       {"garbage", false, 0, 0},
   };
