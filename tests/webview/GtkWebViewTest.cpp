@@ -30,6 +30,7 @@
 #include "platform/webview/LocationChangeEvent.h"
 #include "platform/net/WebAddress.h"
 #include "tests/modules/PagesFixture.h"
+#include "tests/support/VirtualDisplay.h"
 
 // Last: Xlib's macros (None, Status, True ...) would clash with names above.
 #ifdef MOSSGATE_HAVE_XTEST
@@ -46,76 +47,8 @@ using flash::events::Listener;
 using flash::events::LocationChangeEvent;
 using quillhaven::modules::h5::H5Page;
 
-// Skips outside CI, fails in it.
-#define SKIP_OR_FAIL(why)                                          \
-  do {                                                             \
-    if (std::getenv("CI")) FAIL() << (why) << " (required in CI)"; \
-    GTEST_SKIP() << (why);                                         \
-  } while (0)
-
-// A virtual X display for the test's lifetime.
-class VirtualDisplay {
- public:
-  ~VirtualDisplay() { stop(); }
-
-  // "" when it runs, else why not.
-  std::string start() {
-    for (int n = 90; n <= 140 && name_.empty(); ++n) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      name_ = ":" + std::to_string(n);
-      socket_ = "/tmp/.X11-unix/X" + std::to_string(n);
-    }
-    if (name_.empty()) return "no free display number";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid_ < 0) return "cannot start Xvfb";
-    for (int i = 0; i < 200; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed" : "Xvfb ended at once";
-      }
-      if (std::filesystem::exists(socket_)) return "";
-      usleep(50000);
-    }
-    return "Xvfb did not come up";
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_, socket_;
-};
-
-// Sets an environment variable for the test's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using mossgate::testing::ScopedEnv;
+using mossgate::testing::VirtualDisplay;
 
 class GtkWebViewTest : public mossgate::testing::PagesFixture {};
 
