@@ -199,7 +199,8 @@ TEST_F(WindowFullScreenTest, TheStageIsLaidOutForTheSizeTheWindowReallyHas) {
       const uint32_t corner = server.pixel(id, cx, cy), middle = server.pixel(id, mx, my);
       last.str("");
       last << "phase " << phase << ": window " << real.first << "x" << real.second << ", stage laid out for "
-           << laidOut.first << "x" << laidOut.second << ", corner " << std::hex << corner << ", middle " << middle;
+           << laidOut.first << "x" << laidOut.second << ", corner " << std::hex << corner << ", middle " << middle
+           << std::dec;
       const bool settled =
           real == expected && laidOut == real && corner == kCornerColor && middle == kStageColor;
       if (!settled || now - flippedAt < 1000 || f.pictures == 0) return;
