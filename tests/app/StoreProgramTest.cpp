@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tests/support/DevServerFixture.h"
-#include "tools/configrec/ConfigRec.h"
+#include "tests/support/GameRecord.h"
 
 namespace fs = std::filesystem;
 
@@ -121,15 +121,11 @@ class StoreProgram : public mossgate::testing::DevServerFixture, public ::testin
 
   // The game's own record with a start delay, for a stage of that aspect ratio.
   void writeRecord(const std::string& name, const std::string& aspectRatio) {
-    auto source = nlohmann::ordered_json::parse(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
-    source["startDelay"] = 3000;
-    source["aspectRatio"] = aspectRatio;
-    source["icon"] = {{"file", (fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/app-icon.png").string()}};
-    const auto appId =
-        mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
-    const auto record = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, work), appId);
-    std::ofstream(work / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+    mossgate::testing::writeGameRecord(work / name, [&](auto& source) {
+      source["startDelay"] = 3000;
+      source["aspectRatio"] = aspectRatio;
+      source["icon"] = {{"file", (fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/app-icon.png").string()}};
+    });
   }
 
   // Runs `replay` in the program on the record `record` (in the work folder); returns its output.

@@ -94,6 +94,14 @@ class DefaultInitializerTest : public mossgate::testing::StoreFixture {
   static flash::geom::Point onScreen(const flash::display::DisplayObject& space, flash::geom::Point p) {
     return Player::instance().stage()->screenMatrix().transform(space.localToGlobal(p));
   }
+  // The screen's background covers the device's screen of sw x sh pixels.
+  static void expectCoversTheScreen(const PortwrightDefaultInitializer& screen, double sw, double sh) {
+    const auto background = onScreen(*screen.getChildAt(0));
+    EXPECT_NEAR(background.x, 0, 1);
+    EXPECT_NEAR(background.y, 0, 1);
+    EXPECT_NEAR(background.width, sw, 1);
+    EXPECT_NEAR(background.height, sh, 1);
+  }
   // The middle of the tiles' row (from the first tile's left to the last one's right), in pixels.
   static double tilesMiddle(const flash::display::Sprite& list) {
     auto first = list.getChildAt(0), last = list.getChildAt(list.numChildren() - 1);
@@ -204,11 +212,7 @@ TEST_F(DefaultInitializerTest, CentredOnEveryDevicesScreenAsTheStageIsAlignedNow
       auto screen = show(cachedGames(6));
       auto check = [&](const char* when, bool slid) {
         SCOPED_TRACE(when);
-        const auto background = onScreen(*screen->getChildAt(0));
-        EXPECT_NEAR(background.x, 0, 1);
-        EXPECT_NEAR(background.y, 0, 1);
-        EXPECT_NEAR(background.width, sw, 1);
-        EXPECT_NEAR(background.height, sh, 1);
+        expectCoversTheScreen(*screen, sw, sh);
         const auto icon = onScreen(*screen->iconHolderView());
         EXPECT_NEAR(icon.x + icon.width / 2, sw / 2, 1);
         if (slid) {
@@ -274,11 +278,7 @@ TEST_F(DefaultInitializerTest, OnEveryDeviceEitherWayUpEveryPartIsOnTheScreen) {
           EXPECT_LE(r.y + r.height, sh + 0.5) << what;
           EXPECT_NEAR(r.x + r.width / 2, sw / 2, std::max(1.0, GameUtils::stageToScreenWidth(1))) << what;
         };
-        const auto background = onScreen(*screen->getChildAt(0));
-        EXPECT_NEAR(background.x, 0, 1);
-        EXPECT_NEAR(background.y, 0, 1);
-        EXPECT_NEAR(background.width, sw, 1);
-        EXPECT_NEAR(background.height, sh, 1);
+        expectCoversTheScreen(*screen, sw, sh);
         const auto icon = onScreen(*screen->iconHolderView());
         inside("icon", icon);
 

@@ -1,5 +1,7 @@
 // The window on an X server without a window manager (Xvfb, as a kiosk
-// runs one): nothing answers a full-screen request there (F11, or
+// runs one).
+//
+// Full screen: nothing answers a full-screen request there (F11, or
 // --fullscreen at the start), and the window keeps its size, though SDL
 // takes the desktop's size for the window's. The stage stays laid out for
 // the size the window really has, so the whole stage shows in it (its
@@ -7,15 +9,20 @@
 // system does change the window's size (a window manager, or the kiosk's
 // own tools), the stage follows it there and back.
 //
+// Portrait: the program's window for a record that asks for a portrait
+// stage is upright, as the device is held for it.
+//
 // What the window shows is read back from the X server. Without Xvfb or
-// Xlib the test is skipped, except where the environment variable CI is
-// set: there it fails.
+// Xlib the tests are skipped, except where the environment variable CI is
+// set: there they fail.
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +31,7 @@
 #include "platform/display/MovieClip.h"
 #include "platform/display/Sprite.h"
 #include "platform/runtime/Player.h"
+#include "tests/support/GameRecord.h"
 #include "tests/support/VirtualDisplay.h"
 
 // Last: Xlib's macros (None, Status, True ...) would clash with names above.
@@ -96,7 +104,7 @@ std::pair<int, int> stagePointIn(int w, int h, double sx, double sy) {
   return {static_cast<int>((w - 700 * scale) / 2 + sx * scale), static_cast<int>((h - 480 * scale) / 2 + sy * scale)};
 }
 
-class WindowFullScreenTest : public ::testing::Test {
+class WindowOnXServer : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string why = display.start(kScreenW, kScreenH); !why.empty()) SKIP_OR_FAIL(why);
@@ -129,7 +137,7 @@ class WindowFullScreenTest : public ::testing::Test {
   Display* x = nullptr;
 };
 
-TEST_F(WindowFullScreenTest, TheStageIsLaidOutForTheSizeTheWindowReallyHas) {
+TEST_F(WindowOnXServer, TheStageIsLaidOutForTheSizeTheWindowReallyHas) {
   struct Case {
     const char* name;
     bool startFullScreen;
@@ -229,9 +237,67 @@ TEST_F(WindowFullScreenTest, TheStageIsLaidOutForTheSizeTheWindowReallyHas) {
   }
 }
 
+// The program's window for the game's record (landscape) and for one that
+// asks for a portrait stage, on an iPhone 5 (1136 x 640 held landscape):
+// the window has the device's screen's shape, shrunk to fit the X screen.
+TEST_F(WindowOnXServer, APortraitRecordOpensTheWindowUpright) {
+  namespace fs = std::filesystem;
+  const fs::path work = fs::temp_directory_path() / ("mossgate-upright-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  struct Case {
+    const char* aspectRatio;
+    double shape;  // width / height
+  };
+  for (const Case c : {Case{"landscape", 1136.0 / 640}, Case{"portrait", 640.0 / 1136}}) {
+    SCOPED_TRACE(c.aspectRatio);
+    const fs::path record = work / (std::string(c.aspectRatio) + ".rec");
+    mossgate::testing::writeGameRecord(record, [&](auto& source) { source["aspectRatio"] = c.aspectRatio; });
+    const std::string data = (work / "data").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("NO_AT_BRIDGE", "1", 1);
+      setenv("GTK_A11Y", "none", 1);
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, 1);
+      dup2(devNull, 2);
+      execl(MOSSGATE_BINARY, MOSSGATE_BINARY, "--device", "iphone5", "--data-dir", data.c_str(), "--config-record",
+            record.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The game's top-level window, once it shows (other windows may come and go meanwhile).
+    std::pair<int, int> size{0, 0};
+    auto old = XSetErrorHandler(ignoreErrors);
+    for (int i = 0; i < 600 && size.first == 0; ++i) {
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+        for (unsigned k = 0; k < count; ++k) {
+          char* name = nullptr;
+          XWindowAttributes a{};
+          if (XFetchName(x, children[k], &name) && name && std::string(name) == "Mossgate" &&
+              XGetWindowAttributes(x, children[k], &a) && a.map_state == IsViewable)
+            size = {a.width, a.height};
+          if (name) XFree(name);
+        }
+        if (children) XFree(children);
+      }
+      if (size.first == 0) usleep(50000);
+    }
+    XSetErrorHandler(old);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_GT(size.first, 0) << "no window showed in 30 s";
+    EXPECT_NEAR(static_cast<double>(size.first) / size.second, c.shape, 0.01) << size.first << "x" << size.second;
+    EXPECT_LE(size.first, kScreenW);
+    EXPECT_LE(size.second, kScreenH);
+  }
+  fs::remove_all(work);
+}
+
 #else
 
-TEST(WindowFullScreenTest, TheStageIsLaidOutForTheSizeTheWindowReallyHas) {
+TEST(WindowOnXServer, TheStageIsLaidOutForTheSizeTheWindowReallyHas) {
   SKIP_OR_FAIL("built without Xlib (libx11-dev)");
 }
 
