@@ -18,6 +18,12 @@
 
 namespace mossgate::app {
 
+flash::system::DeviceProfile deviceFor(const Options& options) {
+  auto profile = flash::system::DeviceProfile::named(options.device, options.lang);
+  if (options.demo) return profile;
+  return profile.heldFor(quillhaven::core::GameConfig::instance().aspectRatio.value_or(""));
+}
+
 void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfile& profile, const Options& options) {
   if (!options.dataDir.empty())
     flash::storage::DataDirectory::set(options.dataDir);

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   };
 
   // The device comes first: the game reads it from its first frame on.
-  const auto profile = flash::system::DeviceProfile::named(options->device, options->lang);
+  const auto profile = deviceFor(*options);
   profile.apply();
 
   auto& player = flash::runtime::Player::instance();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/backend/Renderer.h"
+#include "platform/backend/WindowGeometry.h"
 #include "platform/display/DisplayObject.h"
 #include "platform/media/SoundMixer.h"
 #include "platform/net/NavigateToURL.h"
@@ -151,6 +152,8 @@ class WindowRun {
       return 1;
     }
     SDL_SetWindowMinimumSize(window_, 160, 110);
+    // The window system's own word on the window's size (see windowSize()).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // The picture is drawn in memory: the window's own surface takes the
     // changed rectangles as they are (no GPU, nothing drawn when nothing
     // changed). A renderer only where the window has no such surface.
@@ -175,7 +178,7 @@ class WindowRun {
   // Web pages show in a browser view inside the window where WebKitGTK can
   // run (an X11 window); elsewhere as the headless backend draws them.
   void startWebViews() {
-    if (!media::GtkWebView::available()) return;
+    if (!o_.webViews || !media::GtkWebView::available()) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
@@ -309,6 +312,13 @@ class WindowRun {
                                              e.sensor.data[1] / SDL_STANDARD_GRAVITY,
                                              e.sensor.data[2] / SDL_STANDARD_GRAVITY);
         break;
+      case SDL_SYSWMEVENT:
+        // The window system changed the window (a window manager, or a
+        // kiosk's own tools): SDL says nothing when the new size is the one
+        // it already believed in.
+        if (auto size = windowSystemResize(e.syswm.msg, window_); size && *size != std::pair{winW_, winH_})
+          resized_ = true;
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         resized_ = true;
@@ -417,6 +427,17 @@ class WindowRun {
 
   // ---- drawing ----
 
+  // The window's size in screen points: the window system's where it can
+  // be asked, else SDL's. SDL changes its own as soon as it asks for a
+  // change; where nothing answers (full screen without a window manager)
+  // the window keeps its size, and the stage must be laid out for that.
+  std::pair<int, int> windowSize() const {
+    if (auto real = windowSystemSize(window_)) return *real;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {w, h};
+  }
+
   void resize() {
     resized_ = false;
     int w = 0, h = 0, pw = 0, ph = 0;
@@ -435,9 +456,14 @@ class WindowRun {
       ph = h;
     }
     if (w <= 0 || h <= 0) return;
+    // Pixels per point as SDL has them; the size is the window's own.
+    scale_ = static_cast<double>(pw) / w;
+    std::tie(w, h) = windowSize();
+    if (w <= 0 || h <= 0) return;
+    pw = std::max(1, static_cast<int>(std::lround(w * scale_)));
+    ph = std::max(1, static_cast<int>(std::lround(h * scale_)));
     winW_ = w;
     winH_ = h;
-    scale_ = static_cast<double>(pw) / w;
     stage().setScreenSize(w, h);
     if (!surface_ || pw != pixW_ || ph != pixH_) {
       dropPicture();
@@ -517,6 +543,16 @@ class WindowRun {
       for (const PixelRect& r : rects) areas.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
       if (!rects.empty()) areas.insert(areas.end(), outlined_.begin(), outlined_.end());  // outlines taken away
     }
+    // SDL's surface has the size SDL believes the window has, which can
+    // differ from the picture's for a while (or, where no window manager
+    // answered a full-screen request, for good): only what both hold is shown.
+    const SDL_Rect bounds{0, 0, std::min(pixW_, screen_->w), std::min(pixH_, screen_->h)};
+    std::vector<SDL_Rect> shown;
+    for (const SDL_Rect& a : areas) {
+      SDL_Rect in;
+      if (SDL_IntersectRect(&a, &bounds, &in)) shown.push_back(in);
+    }
+    areas = std::move(shown);
     if (areas.empty()) return;
     for (SDL_Rect a : areas) {
       SDL_Rect to = a;
@@ -556,17 +592,15 @@ class WindowRun {
     if (!exposed_) return;
     exposed_ = false;
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    // At the window's top left, pixel for pixel: the renderer's output has
+    // the size SDL believes the window has, not always the window's own.
+    const SDL_Rect whole{0, 0, pixW_, pixH_};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &whole);
     if (o_.showRedraws) {
       SDL_SetRenderDrawColor(renderer_, 255, 0, 160, 255);
-      int outW = 0, outH = 0;
-      if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) == 0 && pixW_ > 0 && pixH_ > 0) {
-        const double fx = double(outW) / pixW_, fy = double(outH) / pixH_;
-        for (const PixelRect& r : redrawn_) {
-          SDL_Rect box{int(r.x0 * fx), int(r.y0 * fy), std::max(1, int((r.x1 - r.x0) * fx)),
-                       std::max(1, int((r.y1 - r.y0) * fy))};
-          SDL_RenderDrawRect(renderer_, &box);
-        }
+      for (const PixelRect& r : redrawn_) {
+        SDL_Rect box{r.x0, r.y0, std::max(1, r.x1 - r.x0), std::max(1, r.y1 - r.y0)};
+        SDL_RenderDrawRect(renderer_, &box);
       }
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     }

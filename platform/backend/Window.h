@@ -42,6 +42,9 @@ struct WindowOptions {
   double maxStepMs = 250;
   // Outlines the regions each picture redrew (for looking at what is drawn).
   bool showRedraws = false;
+  // Shows web pages in a browser view inside the window where WebKitGTK
+  // runs (an X11 window); without, pages show as the headless backend draws them.
+  bool webViews = true;
   std::function<void(const WindowFrame&)> onFrame;
   // Links out of the game open in the desktop's browser; off, they are only
   // recorded (tests).

@@ -24,6 +24,13 @@ inline constexpr const char* BOTTOM_LEFT = "BL";
 inline constexpr const char* BOTTOM_RIGHT = "BR";
 }  // namespace StageAlign
 
+// The shapes an application asks the device to show it in.
+namespace StageAspectRatio {
+inline constexpr const char* ANY = "any";
+inline constexpr const char* LANDSCAPE = "landscape";
+inline constexpr const char* PORTRAIT = "portrait";
+}  // namespace StageAspectRatio
+
 // The top of the display list. Its size comes from the movie (stage units)
 // and the screen it is shown on (pixels).
 class Stage : public DisplayObjectContainer {

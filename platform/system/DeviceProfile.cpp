@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/core/Error.h"
+#include "platform/display/Stage.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/system/Capabilities.h"
 #include "platform/system/Multitouch.h"
@@ -110,6 +111,14 @@ DeviceProfile DeviceProfile::named(std::string_view name, std::string_view langu
     return out;
   }
   throw ArgumentError("Unknown device '" + std::string(name) + "'");
+}
+
+DeviceProfile DeviceProfile::heldFor(std::string_view aspectRatio) const {
+  DeviceProfile held = *this;
+  const bool upright = aspectRatio == display::StageAspectRatio::PORTRAIT;
+  if ((screenWidth < screenHeight) != upright && screenWidth != screenHeight)
+    std::swap(held.screenWidth, held.screenHeight);
+  return held;
 }
 
 double DeviceProfile::legibleTextPixels() const {

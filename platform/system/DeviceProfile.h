@@ -10,7 +10,9 @@ namespace flash::system {
 
 struct DeviceProfile {
   std::string name;
-  int screenWidth = 0;  // pixels, landscape
+  // Pixels, as the device is held: the profiles are held landscape (see
+  // heldFor).
+  int screenWidth = 0;
   int screenHeight = 0;
   double dpi = 72;
   std::string os;
@@ -28,6 +30,12 @@ struct DeviceProfile {
   // language. The desktop takes its language from the environment (LC_ALL,
   // LC_MESSAGES, LANG). Throws ArgumentError for an unknown name.
   static DeviceProfile named(std::string_view name, std::string_view language = {});
+
+  // The device as an application of that aspect ratio (a StageAspectRatio
+  // value) is shown on it: turned upright for "portrait", its screen's
+  // shorter side across, as a phone shows a portrait app; held landscape,
+  // the longer side across, for anything else.
+  DeviceProfile heldFor(std::string_view aspectRatio) const;
 
   // The smallest text a person reads comfortably on this screen, in pixels:
   // the height of 11 points at the 163 points an inch of a phone's screen,

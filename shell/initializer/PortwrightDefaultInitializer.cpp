@@ -172,11 +172,13 @@ void PortwrightDefaultInitializer::layout() {
     }
     tile->setX(x);
     tile->setY(y);
-    right = static_cast<int>(x + tile->width());
+    // The widest row's right edge: with four or five tiles in rows of three
+    // the last tile's edge would leave the first row hanging off the screen.
+    right = std::max(right, static_cast<double>(static_cast<int>(x + tile->width())));
     bottom = static_cast<int>(y + tile->height());
   }
   // The list's top a little above the screen's middle, its width (up to the
-  // last tile's right edge) centred.
+  // widest row's right edge) centred.
   const flash::geom::Point top = fromScreen(sw * 0.5, sh * 0.5 - (landscape ? 30 : 10) * density);
   gameList->setY(top.y);
   gameList->setX(top.x - right * 0.5);

@@ -6,8 +6,8 @@
 // When the store's cache (the first games of the last store list) holds at
 // least four entries of which two or more can be read, the screen also
 // shows them as tiles (one row of up to five in landscape, else up to two
-// rows of three; the store makes them, through ShellHooks::startPageTiles)
-// with a play button under them: once the game is ready the
+// rows of three, centred by the widest row; the store makes them, through
+// ShellHooks::startPageTiles) with a play button under them: once the game is ready the
 // ring completes, the button fades in, and the player enters the game by
 // tapping it. Without promoted games the screen leaves as soon as the game
 // is ready. Either way it removes itself and then dispatches "toPlayGame".

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tests/support/DevServerFixture.h"
-#include "tools/configrec/ConfigRec.h"
+#include "tests/support/GameRecord.h"
 
 namespace fs = std::filesystem;
 
@@ -113,27 +113,28 @@ class StoreProgram : public mossgate::testing::DevServerFixture, public ::testin
     writeFile("store/games.json", store.dump());
     work = root / "work";
     fs::create_directories(work);
-    // The game's own record with a start delay.
-    auto source = nlohmann::ordered_json::parse(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
-    source["startDelay"] = 3000;
-    source["icon"] = {{"file", (fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/app-icon.png").string()}};
-    const auto appId =
-        mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
-    const auto record = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, work), appId);
-    std::ofstream(work / "record.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+    writeRecord("record.bin", "landscape");
     const char* keep = std::getenv("MOSSGATE_STORE_SHOTS");
     shots = keep ? fs::path(keep) : work;
     fs::create_directories(shots);
   }
 
-  // Runs `replay` in the program; returns its output.
-  std::string run(const std::string& name, const std::string& replay) {
+  // The game's own record with a start delay, for a stage of that aspect ratio.
+  void writeRecord(const std::string& name, const std::string& aspectRatio) {
+    mossgate::testing::writeGameRecord(work / name, [&](auto& source) {
+      source["startDelay"] = 3000;
+      source["aspectRatio"] = aspectRatio;
+      source["icon"] = {{"file", (fs::path(MOSSGATE_SOURCE_DIR) / "tests/fixtures/app-icon.png").string()}};
+    });
+  }
+
+  // Runs `replay` in the program on the record `record` (in the work folder); returns its output.
+  std::string run(const std::string& name, const std::string& replay, const std::string& record = "record.bin") {
     std::ofstream(work / (name + ".replay")) << replay;
     const fs::path out = work / (name + ".out"), err = work / (name + ".err");
     const std::string command = std::string("'") + MOSSGATE_BINARY + "' --headless --device " + GetParam() +
                                 " --replay '" + (work / (name + ".replay")).string() + "' --data-dir '" +
-                                (work / "data").string() + "' --config-record '" + (work / "record.bin").string() +
+                                (work / "data").string() + "' --config-record '" + (work / record).string() +
                                 "' --remote-config '" + server->url("/config/game_en.xml") + "' >'" + out.string() +
                                 "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
@@ -230,6 +231,47 @@ TEST_P(StoreProgram, TheStoreScrollsAndOpensAndTheNextStartShowsItsGames) {
     ASSERT_GT(ring.pixels, 100) << "no ring in the picture";
     EXPECT_NEAR((ring.x0 + ring.x1) / 2.0, p.x, 2);
     EXPECT_NEAR((ring.y0 + ring.y1) / 2.0, p.y, 2);
+  }
+}
+
+// A record that asks for a portrait stage turns the device upright, as a
+// phone shows a portrait app: the screen (and its picture) is the device's
+// held upright, and the start screen shows the six games the first run
+// cached in two rows of three, under the icon, with the play button under
+// them, all on the screen; the play button takes the player into the game.
+TEST_P(StoreProgram, APortraitRecordTurnsTheDeviceUpright) {
+  // The first run caches the store's first six games.
+  run("fill", lines({"until " + kButton + ".visible true 10000", "wait 500"}));
+  writeRecord("portrait.bin", "portrait");
+  const std::string out =
+      run("portrait",
+          lines({"frames 2", "print stage.fullScreenWidth", "print stage.fullScreenHeight",
+                 "print " + kScreen + ".gameList.numChildren", "until " + kScreen + ".playButton.visible true 10000",
+                 "wait 1200", shot("start-portrait"), "click " + kScreen + ".playButton",
+                 "expect " + kScreen + " undefined"}),
+          "portrait.bin");
+  struct Upright {
+    std::string device;
+    int width, height, density;
+    double ring;  // the ring's diameter in pixels
+  };
+  // iPhone 5: 640 x 1136, density 2; iPad: 768 x 1024, density 1.
+  const Upright devices[] = {{"iphone5", 640, 1136, 2, 192}, {"ipad", 768, 1024, 1, 230}};
+  for (const auto& d : devices) {
+    if (d.device != GetParam()) continue;
+    EXPECT_EQ(printed(out, "stage.fullScreenWidth"), d.width);
+    EXPECT_EQ(printed(out, "stage.fullScreenHeight"), d.height);
+    EXPECT_EQ(printed(out, kScreen + ".gameList.numChildren"), 6);
+    const fs::path picture = shots / (std::string("start-portrait-") + GetParam() + ".png");
+    cairo_surface_t* image = cairo_image_surface_create_from_png(picture.c_str());
+    EXPECT_EQ(cairo_image_surface_get_width(image), d.width);
+    EXPECT_EQ(cairo_image_surface_get_height(image), d.height);
+    cairo_surface_destroy(image);
+    // The full ring, across the middle of the upright screen, slid up over the tiles.
+    const auto ring = orangeBox(picture);
+    ASSERT_GT(ring.pixels, 100) << "no ring in the picture";
+    EXPECT_NEAR((ring.x0 + ring.x1) / 2.0, d.width / 2.0, 2);
+    EXPECT_NEAR((ring.y0 + ring.y1) / 2.0, static_cast<int>(d.height / 2.0 - d.ring / 2 - 30 * d.density), 2);
   }
 }
 

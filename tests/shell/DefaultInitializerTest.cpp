@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,18 +71,19 @@ class DefaultInitializerTest : public mossgate::testing::StoreFixture {
     return s.gameListSprite() ? s.gameListSprite()->numChildren() : 0;
   }
   // A device's screen showing the 700 x 480 stage (show all, centred, as
-  // the stage starts), the system manager on it.
-  void useDevice(const char* name) {
+  // the stage starts), the system manager on it; the device held as the
+  // program holds it for a record of that aspect ratio.
+  void useDevice(const std::string& name, const char* aspectRatio = "landscape") {
     GameInfo::reset();
-    auto p = flash::system::DeviceProfile::named(name);
+    auto p = flash::system::DeviceProfile::named(name).heldFor(aspectRatio);
     p.apply();
     Player::Options o;
     o.screenWidth = p.screenWidth;
     o.screenHeight = p.screenHeight;
     Player::instance().reset(o);
     Player::instance().setRoot(std::make_shared<flash::display::MovieClip>());
-    quillhaven::core::GameConfig::instance().aspectRatio = "landscape";
-    GameInfo::init(Player::instance().stage(), "landscape", "showAll");
+    quillhaven::core::GameConfig::instance().aspectRatio = aspectRatio;
+    GameInfo::init(Player::instance().stage(), aspectRatio, "showAll");
     GameSystemManager::init();
   }
   // Where an object is shown on the device's screen, in pixels.
@@ -90,6 +93,14 @@ class DefaultInitializerTest : public mossgate::testing::StoreFixture {
   }
   static flash::geom::Point onScreen(const flash::display::DisplayObject& space, flash::geom::Point p) {
     return Player::instance().stage()->screenMatrix().transform(space.localToGlobal(p));
+  }
+  // The screen's background covers the device's screen of sw x sh pixels.
+  static void expectCoversTheScreen(const PortwrightDefaultInitializer& screen, double sw, double sh) {
+    const auto background = onScreen(*screen.getChildAt(0));
+    EXPECT_NEAR(background.x, 0, 1);
+    EXPECT_NEAR(background.y, 0, 1);
+    EXPECT_NEAR(background.width, sw, 1);
+    EXPECT_NEAR(background.height, sh, 1);
   }
   // The middle of the tiles' row (from the first tile's left to the last one's right), in pixels.
   static double tilesMiddle(const flash::display::Sprite& list) {
@@ -143,7 +154,7 @@ TEST_F(DefaultInitializerTest, LandscapeShowsOneRowOfFive) {
   EXPECT_NEAR(tilesMiddle(*list), 1136 / 2, 1);
 }
 
-TEST_F(DefaultInitializerTest, PortraitShowsRowsOfThreePlacedByTheLastTile) {
+TEST_F(DefaultInitializerTest, PortraitShowsRowsOfThreeCentredByTheWidestRow) {
   useScreen(640, 1136, "portrait", 2);
   struct Case {
     int games;
@@ -156,9 +167,13 @@ TEST_F(DefaultInitializerTest, PortraitShowsRowsOfThreePlacedByTheLastTile) {
     ASSERT_EQ(list->numChildren(), c.games);
     auto last = list->getChildAt(c.games - 1);
     EXPECT_GT(last->y(), 0);  // second row
-    // Centred on the screen by the last tile's right edge, not the widest row's.
-    const double right = static_cast<int>(last->x() + last->width());
+    // Centred on the screen by the first (full) row's right edge, whatever
+    // the second row holds: the last tile's edge would push the first row
+    // off the screen's right side.
+    auto third = list->getChildAt(2);
+    const double right = static_cast<int>(third->x() + third->width());
     EXPECT_NEAR(onScreen(*list, {right * 0.5, 0}).x, 640 / 2, 1);
+    EXPECT_LE(onScreen(*third).x + onScreen(*third).width, 640);
     EXPECT_DOUBLE_EQ(list->getChildAt(c.lastColumn)->x(), last->x());
     // The button comes under the tiles.
     const auto button = onScreen(*screen->playButtonView());
@@ -197,11 +212,7 @@ TEST_F(DefaultInitializerTest, CentredOnEveryDevicesScreenAsTheStageIsAlignedNow
       auto screen = show(cachedGames(6));
       auto check = [&](const char* when, bool slid) {
         SCOPED_TRACE(when);
-        const auto background = onScreen(*screen->getChildAt(0));
-        EXPECT_NEAR(background.x, 0, 1);
-        EXPECT_NEAR(background.y, 0, 1);
-        EXPECT_NEAR(background.width, sw, 1);
-        EXPECT_NEAR(background.height, sh, 1);
+        expectCoversTheScreen(*screen, sw, sh);
         const auto icon = onScreen(*screen->iconHolderView());
         EXPECT_NEAR(icon.x + icon.width / 2, sw / 2, 1);
         if (slid) {
@@ -224,6 +235,89 @@ TEST_F(DefaultInitializerTest, CentredOnEveryDevicesScreenAsTheStageIsAlignedNow
       wait(1500);
       check("the icon has slid", true);
       GameSystemManager::instance()->removeChild(screen);
+    }
+  }
+}
+
+// Every device, held as a record asks (landscape, or upright for portrait),
+// with no, four and six cached games: the screen covers the device's whole
+// screen, and the icon, the tiles and the play button lie on it, centred
+// across it, one under the other, with the button where the player can tap
+// it. MOSSGATE_START_SCREEN_TABLE=1 prints where each part lies (screen
+// pixels: left, top, right, bottom).
+TEST_F(DefaultInitializerTest, OnEveryDeviceEitherWayUpEveryPartIsOnTheScreen) {
+  const bool print = std::getenv("MOSSGATE_START_SCREEN_TABLE") != nullptr;
+  auto box = [](const flash::geom::Rectangle& r) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.0f %4.0f %4.0f %4.0f", r.x, r.y, r.x + r.width, r.y + r.height);
+    return std::string(text);
+  };
+  if (print)
+    std::printf("%-11s %-9s %5s %9s | %-19s | %-19s | %-19s\n", "device", "aspect", "games", "screen", "icon",
+                "tiles", "play button");
+  for (const auto& device : flash::system::DeviceProfile::names()) {
+    for (const char* aspect : {"landscape", "portrait"}) {
+      const bool portrait = std::string(aspect) == "portrait";
+      for (const int games : {0, 4, 6}) {
+        SCOPED_TRACE(device + ", " + aspect + ", " + std::to_string(games) + " games");
+        useDevice(device, aspect);
+        auto stage = Player::instance().stage();
+        // The screen the stage is really shown on, turned as the record asks.
+        const double sw = stage->fullScreenWidth(), sh = stage->fullScreenHeight();
+        EXPECT_EQ(sw < sh, portrait);
+        auto screen = show(cachedGames(games));
+        // The start-up hook aligns the stage top left a frame later; the icon slides up in 1 s.
+        wait(34);
+        stage->setAlign(flash::display::StageAlign::TOP_LEFT);
+        wait(1500);
+
+        const auto inside = [&](const char* what, const flash::geom::Rectangle& r) {
+          EXPECT_GE(r.x, -0.5) << what;
+          EXPECT_GE(r.y, -0.5) << what;
+          EXPECT_LE(r.x + r.width, sw + 0.5) << what;
+          EXPECT_LE(r.y + r.height, sh + 0.5) << what;
+          EXPECT_NEAR(r.x + r.width / 2, sw / 2, std::max(1.0, GameUtils::stageToScreenWidth(1))) << what;
+        };
+        expectCoversTheScreen(*screen, sw, sh);
+        const auto icon = onScreen(*screen->iconHolderView());
+        inside("icon", icon);
+
+        const int shown = games == 0 ? 0 : games == 4 ? 4 : portrait ? 6 : 5;
+        ASSERT_EQ(tiles(*screen), shown);
+        flash::geom::Rectangle list, button;
+        if (shown) {
+          auto tileList = screen->gameListSprite();
+          list = onScreen(*tileList->getChildAt(0));
+          for (int i = 1; i < shown; ++i) list = list.unite(onScreen(*tileList->getChildAt(i)));
+          // One row, or two rows of three: the grid (its widest row) centred on the screen.
+          const auto last = onScreen(*tileList->getChildAt(shown - 1));
+          EXPECT_EQ(last.y > list.y + 1, portrait) << "rows";
+          inside("tiles", list);
+          EXPECT_LT(icon.y + icon.height, list.y) << "the icon above the tiles";
+          button = onScreen(*screen->playButtonView());
+          inside("play button", button);
+          EXPECT_LT(list.y + list.height, button.y) << "the button under the tiles";
+          // The player taps it, where it shows, once the game is ready.
+          screen->setGameIsReady();
+          wait(1100);
+          const auto at = stage->screenMatrix().inverted().transform(
+              {button.x + button.width / 2, button.y + button.height / 2});
+          Player::instance().mouseDown(at.x, at.y);
+          Player::instance().mouseUp(at.x, at.y);
+          EXPECT_EQ(plays, 1) << "the play button does not take the tap";
+        } else {
+          // Without games the icon stays in the middle and the screen leaves when the game is ready.
+          EXPECT_NEAR(icon.y + icon.height / 2, sh / 2 - screen->iconDiameter() / 2.0, 1);
+          screen->setGameIsReady();
+          EXPECT_EQ(plays, 1);
+        }
+        if (print)
+          std::printf("%-11s %-9s %5d %4.0fx%-4.0f | %s | %s | %s\n", device.c_str(), aspect, games, sw, sh,
+                      box(icon).c_str(), shown ? box(list).c_str() : "                   ",
+                      shown ? box(button).c_str() : "");
+        plays = 0;
+        if (screen->parent()) GameSystemManager::instance()->removeChild(screen);
+      }
     }
   }
 }

@@ -90,6 +90,31 @@ TEST(DeviceProfile, Table) {
   DeviceProfile::named("desktop").apply();
 }
 
+// A portrait app turns the device upright; anything else keeps it as held.
+TEST(DeviceProfile, HeldForTheAppsAspectRatio) {
+  for (const auto& name : DeviceProfile::names()) {
+    const DeviceProfile held = DeviceProfile::named(name);
+    struct Case {
+      const char* aspect;
+      bool upright;
+    };
+    for (const Case c : {Case{"portrait", true}, Case{"landscape", false}, Case{"any", false}, Case{"", false}}) {
+      SCOPED_TRACE(name + " for \"" + c.aspect + "\"");
+      const DeviceProfile shown = held.heldFor(c.aspect);
+      EXPECT_EQ(shown.screenWidth, c.upright ? held.screenHeight : held.screenWidth);
+      EXPECT_EQ(shown.screenHeight, c.upright ? held.screenWidth : held.screenHeight);
+      EXPECT_EQ(shown.name, held.name);
+      EXPECT_EQ(shown.dpi, held.dpi);
+      // Turning twice ends where it began; an upright device stays upright.
+      EXPECT_EQ(shown.heldFor("landscape").screenWidth, held.screenWidth);
+      EXPECT_EQ(shown.heldFor(c.aspect).screenWidth, shown.screenWidth);
+    }
+  }
+  DeviceProfile square = DeviceProfile::named("ipad");
+  square.screenWidth = square.screenHeight = 800;
+  EXPECT_EQ(square.heldFor("portrait").screenWidth, 800);
+}
+
 TEST(DeviceProfile, Language) {
   struct Case {
     const char* lcAll;
