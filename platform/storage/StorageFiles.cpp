@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -302,6 +305,84 @@ std::string cutJsonLine(std::string_view record, size_t maxValueBytes) {
 }
 
 namespace {
+// Lock files found held past the wait, until they are had again: later
+// attempts try them once without waiting, so a lock that another program
+// keeps costs the wait once, not at every change.
+std::mutex stuckMutex;
+std::set<std::string> stuckLocks;
+
+std::string heldTooLong() { return "another program has held it for more than " + std::to_string(kLockWaitMs) + " ms"; }
+
+// Takes the advisory lock on `fd` (the file `name`): at once when it is
+// free, else waiting for it at most kLockWaitMs. The wait is the kernel's
+// own (first come, first served among the waiters), on a thread of its own
+// through a duplicate of `fd`, which shares the lock: when the time is up
+// the caller goes on and the thread, left to wait, lets the descriptor go
+// once it is had. False when another program held it all that time, or the
+// lock cannot be taken at all (`why` says).
+bool lockWithin(int fd, const std::string& name, std::string& why) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      why = errnoText(errno);
+      return false;
+    }
+    {
+      std::lock_guard guard(stuckMutex);
+      if (stuckLocks.count(name)) {
+        why = heldTooLong();
+        return false;
+      }
+    }
+    struct Wait {
+      std::mutex mutex;
+      std::condition_variable changed;
+      bool done = false, locked = false;
+      int err = 0;
+    };
+    auto wait = std::make_shared<Wait>();
+    const int waitFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (waitFd < 0) {
+      why = errnoText(errno);
+      return false;
+    }
+    try {
+      std::thread([wait, waitFd] {
+        int result;
+        while ((result = ::flock(waitFd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        const int err = result == 0 ? 0 : errno;
+        // Closing a duplicate keeps the lock: it goes with the last descriptor.
+        ::close(waitFd);
+        std::lock_guard guard(wait->mutex);
+        wait->done = true;
+        wait->locked = result == 0;
+        wait->err = err;
+        wait->changed.notify_all();
+      }).detach();
+    } catch (const std::exception& e) {
+      ::close(waitFd);
+      why = std::string("no thread to wait on: ") + e.what();
+      return false;
+    }
+    std::unique_lock guard(wait->mutex);
+    if (!wait->changed.wait_for(guard, std::chrono::milliseconds(kLockWaitMs), [&] { return wait->done; })) {
+      std::lock_guard stuck(stuckMutex);
+      stuckLocks.insert(name);
+      why = heldTooLong();
+      return false;
+    }
+    if (!wait->locked) {
+      why = errnoText(wait->err);
+      return false;
+    }
+    break;
+  }
+  std::lock_guard guard(stuckMutex);
+  stuckLocks.erase(name);
+  return true;
+}
+
 // Opens the log at `file` for appending, locked: never through a symbolic
 // link, and only a plain file. -1 with `err` and `why` set on failure.
 int openLog(const fs::path& file, int& err, std::string& why) {
@@ -320,9 +401,12 @@ int openLog(const fs::path& file, int& err, std::string& why) {
     return -1;
   }
   // Writers take turns between looking at the end and writing: another's
-  // record, half copied, must not look like a cut one.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  // record, half copied, must not look like a cut one. A writer that keeps
+  // the lock does not hold this one up for long: the record, a single
+  // appending write, still goes in whole.
+  std::string lockProblem;
+  if (!lockWithin(fd, file.string(), lockProblem))
+    reportOnce("cannot lock the log " + file.string() + ": " + lockProblem + " (writing without the lock)");
   return fd;
 }
 
@@ -467,12 +551,11 @@ FileLock::FileLock(const fs::path& file) {
     reportOnce("cannot lock " + lockFile.string() + ": " + errnoText(errno) + " (going on without the lock)");
     return;
   }
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    reportOnce("cannot lock " + lockFile.string() + ": " + errnoText(errno) + " (going on without the lock)");
+  std::string why;
+  if (!lockWithin(fd_, lockFile.string(), why)) {
+    reportOnce("cannot lock " + lockFile.string() + ": " + why + " (going on without the lock)");
     ::close(fd_);
     fd_ = -1;
-    return;
   }
 }
 

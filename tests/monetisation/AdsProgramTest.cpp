@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -350,6 +352,48 @@ TEST_F(AdsProgram, NoExitAdOrOtherAdBeforeTheAdStartDate) {
         if (line.value("ext", "") == ext) ++adCalls;
     EXPECT_EQ(adCalls > 0, c.ads) << c.startDate << ": no network is asked for anything";
   }
+}
+
+TEST_F(AdsProgram, AnAdStartDateThatPassesDuringTheRunStartsNoAdAtAll) {
+  // The pages example (house ad, exit ad, page list); its remote configuration
+  // comes 8 s after it is asked for, and the ad start date is 5 s after the start.
+  serveExample("tests/fixtures/pages");
+  server->delay("/config/game_en.xml", 8000);
+  const fs::path work = root / "work-passing";
+  fs::create_directories(work);
+  const auto startDate = std::chrono::system_clock::now() + std::chrono::seconds(5);
+  const std::time_t startSeconds = std::chrono::system_clock::to_time_t(startDate);
+  std::tm utc{};
+  gmtime_r(&startSeconds, &utc);
+  char iso[32];
+  std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  writeRecord(work, [&](auto& source) { source["adStartDate"] = {{"date", iso}}; });
+  std::ofstream(work / "extensions.json") << R"({"admob": {"mode": "scripted", "fillMs": 800}})";
+  std::ofstream(work / "ads.replay")
+      << "# The configuration, then time for the exit ad's descriptor and its page.\n"
+         "wait 30000\n"
+         "expect stage.adBanner undefined\n"
+         "key BACK\n"
+         "expect stage.webView undefined\n"
+         "expect stage.notificationLabel.value Press Again To Exit Game\n"
+         "shot "
+      << (work / "back.png").string() << " screen\n";
+  ASSERT_EQ(run(work), "");
+  double configured = 0;
+  int adHits = 0;
+  for (const auto& hit : jsonLines(work / "data" / "analytics.jsonl")) {
+    const std::string screen = hit["screen"];
+    if (screen.rfind("/html5_init/", 0) == 0) configured = hit["time"].get<double>();
+    if (screen.rfind("/ExitAd_", 0) == 0 || screen.rfind("/ReviveAd_", 0) == 0 || screen.rfind("/Game_ShowAd/", 0) == 0)
+      ++adHits;
+  }
+  const double startMs = static_cast<double>(startSeconds) * 1000;
+  EXPECT_GT(configured, startMs) << "the configuration came after the start date passed";
+  EXPECT_EQ(adHits, 0) << "neither the house ad nor the exit ad";
+  int adCalls = 0;
+  for (const auto& line : jsonLines(work / "data" / "extensions.jsonl"))
+    if (line.value("ext", "") == "admob") ++adCalls;
+  EXPECT_EQ(adCalls, 0) << "no network is asked for anything";
 }
 
 }  // namespace
