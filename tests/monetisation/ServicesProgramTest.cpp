@@ -269,8 +269,8 @@ TEST_F(ServicesProgram, APurchaseIsNotHeldUpByLocksAnotherProgramKeeps) {
   const fs::path listLock = data / "locks" / (quillhaven::core::GameIO::itemName("core_iap_purchased") + ".lock");
   const fs::path accountLock = data / "store-account.json.lock";
   {
-    // The other program keeps both locks for a minute, or until told.
-    mossgate::testing::LockHolder holder({listLock, accountLock}, 60000);
+    // The other program keeps both locks for 20 s, or until told.
+    mossgate::testing::LockHolder holder({listLock, accountLock}, 20000);
     ASSERT_TRUE(holder.held());
     const std::string out = run(
         "wait 3000\n"
@@ -282,7 +282,7 @@ TEST_F(ServicesProgram, APurchaseIsNotHeldUpByLocksAnotherProgramKeeps) {
         "command PLUMWICK_IAP_PURCHASED\n",
         store);
     EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
-    EXPECT_TRUE(holder.release()) << "the run ended while the other program still held the locks";
+    EXPECT_TRUE(holder.release()) << "the run waited for the other program to let the locks go";
   }
   const std::string err = readAll(work / "err.txt");
   for (const auto& lock : {listLock, accountLock})

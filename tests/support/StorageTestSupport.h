@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,7 +129,8 @@ inline std::optional<std::string> runWherePermissionsHold(const std::function<st
 class LockHolder {
  public:
   explicit LockHolder(const std::vector<std::filesystem::path>& files, int mostMs = 10000) {
-    if (::pipe(ready_) != 0 || ::pipe(release_) != 0) return;
+    // The release goes through a socket, whose sender is not killed when the other program is gone.
+    if (::pipe(ready_) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, release_) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       for (const auto& file : files) {
@@ -158,7 +160,7 @@ class LockHolder {
   bool release() {
     if (pid_ <= 0) return false;
     const char go = 1;
-    [[maybe_unused]] const auto written = ::write(release_[1], &go, 1);
+    [[maybe_unused]] const auto sent = ::send(release_[1], &go, 1, MSG_NOSIGNAL);
     int status = 0;
     const bool waited = ::waitpid(pid_, &status, 0) == pid_;
     pid_ = -1;
