@@ -94,11 +94,10 @@ void BM_RestoreLargeAccount(benchmark::State& state) {
   size_t kept = 0;
   for (auto _ : state) {
     const std::string account = freshAccount(dir, products);
-    // The floor: a log record for each product of the account.
+    // The floor: the account read, and a log record for each of its products.
     const auto t0 = Clock::now();
-    const auto ids = native::storekit::PurchaseStandIn::parseAccount(account);
-    if (!ids) state.SkipWithError("the account does not parse");
-    for (const auto& id : ids ? *ids : std::vector<std::string>{})
+    const nlohmann::json read = nlohmann::json::parse(account);
+    for (const auto& id : read["owned"])
       flash::storage::appendJsonLine(dir / "floor.jsonl",
                                      nlohmann::json({{"ext", "purchase"}, {"name", "skPurchaseSucceeded"},
                                                      {"args", {id}}})

@@ -86,6 +86,8 @@ void MMGIOSIAP::init() {
 
     const Value stored = GameIO::load(PURCHASED_KEY, true);
     _purchasedProducts = Value::array();
+    ownedIds_.clear();
+    ownedLength_ = 0;
     if (stored.isArray()) {
       bool odd = false;
       for (size_t i = 0; i < stored.length(); ++i) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -305,82 +306,91 @@ std::string cutJsonLine(std::string_view record, size_t maxValueBytes) {
 }
 
 namespace {
-// Lock files found held past the wait, until they are had again: later
-// attempts try them once without waiting, so a lock that another program
-// keeps costs the wait once, not at every change.
+// A wait for an advisory lock, in the kernel's queue, on a thread of its own.
+struct LockWait {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false, locked = false, abandoned = false;
+  int err = 0;
+};
+
+// The lock files whose wait outlasted kLockWaitMs and is still queued: the
+// other program keeps them. Later attempts on one try it once without
+// waiting, so such a lock costs the wait once, not at every change; the
+// queued wait takes itself out once it has had the lock.
 std::mutex stuckMutex;
-std::set<std::string> stuckLocks;
+std::map<std::string, std::shared_ptr<LockWait>> stuckLocks;
 
 std::string heldTooLong() { return "another program has held it for more than " + std::to_string(kLockWaitMs) + " ms"; }
 
+// Waits for the lock through `waitFd`, a duplicate of the caller's
+// descriptor (so the lock it takes is the caller's), and closes it. When the
+// caller went on meanwhile, the lock had at last is let go at once.
+void waitForLock(const std::shared_ptr<LockWait>& wait, int waitFd, const std::string& name) {
+  int result;
+  while ((result = ::flock(waitFd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  const int err = result == 0 ? 0 : errno;
+  bool abandoned;
+  {
+    std::lock_guard guard(wait->mutex);
+    wait->done = true;
+    wait->locked = result == 0;
+    wait->err = err;
+    abandoned = wait->abandoned;
+    wait->changed.notify_all();
+  }
+  if (abandoned) {
+    if (result == 0) ::flock(waitFd, LOCK_UN);
+    std::lock_guard guard(stuckMutex);
+    if (auto it = stuckLocks.find(name); it != stuckLocks.end() && it->second == wait) stuckLocks.erase(it);
+  }
+  // Closing a duplicate keeps the lock: it goes with the last descriptor.
+  ::close(waitFd);
+}
+
 // Takes the advisory lock on `fd` (the file `name`): at once when it is
-// free, else waiting for it at most kLockWaitMs. The wait is the kernel's
-// own (first come, first served among the waiters), on a thread of its own
-// through a duplicate of `fd`, which shares the lock: when the time is up
-// the caller goes on and the thread, left to wait, lets the descriptor go
-// once it is had. False when another program held it all that time, or the
-// lock cannot be taken at all (`why` says).
+// free, else waiting for it at most kLockWaitMs, first come, first served
+// among the waiters (waitForLock). False when another program held it all
+// that time, or the lock cannot be taken at all (`why` says).
 bool lockWithin(int fd, const std::string& name, std::string& why) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      why = errnoText(errno);
-      return false;
-    }
-    {
-      std::lock_guard guard(stuckMutex);
-      if (stuckLocks.count(name)) {
-        why = heldTooLong();
-        return false;
-      }
-    }
-    struct Wait {
-      std::mutex mutex;
-      std::condition_variable changed;
-      bool done = false, locked = false;
-      int err = 0;
-    };
-    auto wait = std::make_shared<Wait>();
-    const int waitFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (waitFd < 0) {
-      why = errnoText(errno);
-      return false;
-    }
-    try {
-      std::thread([wait, waitFd] {
-        int result;
-        while ((result = ::flock(waitFd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        const int err = result == 0 ? 0 : errno;
-        // Closing a duplicate keeps the lock: it goes with the last descriptor.
-        ::close(waitFd);
-        std::lock_guard guard(wait->mutex);
-        wait->done = true;
-        wait->locked = result == 0;
-        wait->err = err;
-        wait->changed.notify_all();
-      }).detach();
-    } catch (const std::exception& e) {
-      ::close(waitFd);
-      why = std::string("no thread to wait on: ") + e.what();
-      return false;
-    }
-    std::unique_lock guard(wait->mutex);
-    if (!wait->changed.wait_for(guard, std::chrono::milliseconds(kLockWaitMs), [&] { return wait->done; })) {
-      std::lock_guard stuck(stuckMutex);
-      stuckLocks.insert(name);
+    if (errno == EWOULDBLOCK) break;
+    why = errnoText(errno);
+    return false;
+  }
+  {
+    std::lock_guard guard(stuckMutex);
+    if (stuckLocks.count(name)) {
       why = heldTooLong();
       return false;
     }
-    if (!wait->locked) {
-      why = errnoText(wait->err);
-      return false;
-    }
-    break;
   }
-  std::lock_guard guard(stuckMutex);
-  stuckLocks.erase(name);
-  return true;
+  auto wait = std::make_shared<LockWait>();
+  const int waitFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (waitFd < 0) {
+    why = errnoText(errno);
+    return false;
+  }
+  try {
+    std::thread(waitForLock, wait, waitFd, name).detach();
+  } catch (const std::exception& e) {
+    ::close(waitFd);
+    why = std::string("no thread to wait on: ") + e.what();
+    return false;
+  }
+  std::unique_lock guard(wait->mutex);
+  if (!wait->changed.wait_for(guard, std::chrono::milliseconds(kLockWaitMs), [&] { return wait->done; })) {
+    wait->abandoned = true;
+    std::lock_guard stuck(stuckMutex);
+    stuckLocks[name] = wait;
+    why = heldTooLong();
+    return false;
+  }
+  if (!wait->locked) why = errnoText(wait->err);
+  return wait->locked;
 }
 
 // Opens the log at `file` for appending, locked: never through a symbolic
