@@ -1,9 +1,11 @@
 #pragma once
 // The controller on the game's root timeline: keeps the game hidden and
 // silent behind a start screen until the first "toPlayGame", decides when
-// the game is ready, starts the services 2000 ms after readiness, stores the
-// first-run and day marks, and turns pause and play requests into sound,
-// key overlay and ad switches.
+// the game is ready, starts the services 2000 ms after readiness (deciding
+// then, once for the run, whether it shows ads), starts the exit ad once
+// the remote configuration has come as well, stores the first-run and day
+// marks, and turns pause and play requests into sound, key overlay and ad
+// switches.
 
 #include <functional>
 #include <memory>
