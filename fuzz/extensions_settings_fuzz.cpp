@@ -58,8 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       own.reportEnd = s.reportEnd;
     }
     if (id == "purchase") {
+      own.fillMs = s.fillMs;
       own.products = s.products;
       own.outcome = s.outcome;
+      own.approveMs = s.approveMs;
+      if (s.approveMs && !timeInRange(*s.approveMs)) std::abort();
       for (size_t i = 0; i < s.products.size(); ++i) {
         if (s.products[i].id.empty()) std::abort();
         for (size_t j = 0; j < i; ++j)

@@ -14,6 +14,7 @@
 #include "monetisation/ane/BaiduAdManager.h"
 #include "monetisation/ane/ChartboostAdManager_official.h"
 #include "monetisation/ane/VungleAd.h"
+#include "shell/GameManager.h"
 #include "shell/GameOpenAPI.h"
 #include "shell/ShellWiring.h"
 
@@ -54,6 +55,7 @@ void installAds() {
 }
 
 void resetAds() {
+  GameManager::resetAdsDue();
   tapPacing().reset();
   ad::ExitGameAd::reset();
   ad::ReviveAdManager::reset();

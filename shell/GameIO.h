@@ -36,6 +36,8 @@ class GameIO {
   // update of `key` in any process on this data folder takes: `change` gets
   // the value stored now (null when none) and returns the value to store,
   // so a change another process made meanwhile is seen, not written over.
+  // A process that keeps the lock holds this one up for a short while at
+  // most (flash::storage::FileLock); the change is then made without it.
   // The value stored.
   static flash::Value update(const std::string& key, bool secure,
                              const std::function<flash::Value(const flash::Value& stored)>& change);

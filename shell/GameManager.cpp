@@ -49,7 +49,22 @@ double GameManager::now() {
   return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-GameManager::GameManager(flash::display::DisplayObject& game) : game(game) { start(); }
+bool GameManager::adsDue() {
+  if (!adsDue_) {
+    const auto& config = GameConfig::instance();
+    // A date that is not a time (NaN) compares false.
+    adsDue_ = config.adStartDate && config.adStartDate->time() <= now() && !config.isTV;
+  }
+  return *adsDue_;
+}
+
+void GameManager::resetAdsDue() { adsDue_.reset(); }
+
+GameManager::GameManager(flash::display::DisplayObject& game) : game(game) {
+  // A new run decides on its ads anew.
+  resetAdsDue();
+  start();
+}
 
 GameManager::~GameManager() {
   *alive_ = false;
@@ -157,14 +172,21 @@ void GameManager::storeRunMarks() {
 
 void GameManager::startServices() {
   const auto& config = GameConfig::instance();
+  servicesStarted_ = true;
   try {
-    if (config.adStartDate && config.adStartDate->time() < now() && !config.isTV && ShellHooks::startAds)
-      ShellHooks::startAds();
+    if (adsDue() && ShellHooks::startAds) ShellHooks::startAds();
     if (config.productIds.isArray() && config.productIds.length() > 0 && ShellHooks::startPurchase)
       ShellHooks::startPurchase();
   } catch (...) {
   }
   if (config.facebookIds.isArray() && !config.isTV && ShellHooks::startSharing) ShellHooks::startSharing();
+  startExitAdWhenDue();
+}
+
+void GameManager::startExitAdWhenDue() {
+  if (!remoteConfigHandled_ || !servicesStarted_ || exitAdStarted_ || GameConfig::instance().isTV) return;
+  exitAdStarted_ = true;
+  if (ShellHooks::startExitAd) ShellHooks::startExitAd();
 }
 
 void GameManager::onGameStateEvent(Event& event) {
@@ -220,7 +242,7 @@ void GameManager::onRemoteConfigComplete() {
   if (remote.storeLogoUrl && !remote.storeLogoUrl->empty() && ShellHooks::loadOpenButtonIcon)
     ShellHooks::loadOpenButtonIcon();
   // The exit ad's address is known from now on.
-  if (ShellHooks::startExitAd) ShellHooks::startExitAd();
+  startExitAdWhenDue();
 }
 
 }  // namespace quillhaven::core

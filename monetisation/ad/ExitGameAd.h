@@ -6,8 +6,9 @@
 // configuration as it is at that moment and, with an exit-ad address
 // (revive.exitAd), reads the descriptor there ("ExitAd_InitAd" with it) and
 // makes the page: loaded 15000 ms later, reloaded after each closing, links
-// opening outside. The shell starts it when the remote configuration
-// arrives. Showing it sends "ExitAd_Show".
+// opening outside. The shell starts it once the remote configuration has
+// arrived and the services have started (which decide whether this run
+// shows ads). Showing it sends "ExitAd_Show".
 
 #include <memory>
 

@@ -84,11 +84,7 @@ void GameAdManager::init() {
   }
 }
 
-bool GameAdManager::adsDue() {
-  const auto& config = GameConfig::instance();
-  // A date that is not a time (NaN) compares false.
-  return config.adStartDate && config.adStartDate->time() <= GameManager::now() && !config.isTV;
-}
+bool GameAdManager::adsDue() { return GameManager::adsDue(); }
 
 void GameAdManager::onAdReady(Event& event) {
   if (_disposed) return;

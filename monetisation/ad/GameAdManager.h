@@ -49,9 +49,9 @@ class GameAdManager : public flash::events::EventDispatcher {
   static std::shared_ptr<GameAdManager> instance();
   static void reset();
 
-  // Whether the ads run at all: the record's ad start date has passed (a
-  // missing date, or one that is not a time, never does) and this is not a
-  // TV build. The manager, the house ad and the exit ad all ask it.
+  // Whether the ads run at all in this run (GameManager::adsDue: decided
+  // once, when the services start). The manager, the house ad and the exit
+  // ad all ask it.
   static bool adsDue();
 
   // The house ad ("REVIVE"), once the pages can show it; empty: none.

@@ -1,6 +1,5 @@
 #include "monetisation/ane/MMGIOSIAP.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "monetisation/ane/IAPEvent.h"
@@ -87,12 +86,14 @@ void MMGIOSIAP::init() {
 
     const Value stored = GameIO::load(PURCHASED_KEY, true);
     _purchasedProducts = Value::array();
+    ownedIds_.clear();
+    ownedLength_ = 0;
     if (stored.isArray()) {
       bool odd = false;
       for (size_t i = 0; i < stored.length(); ++i) {
         const Value id = stored.at(i);
         if (id.isString() && !id.asString().empty() && !owns(id.asString()))
-          _purchasedProducts.push(id);
+          addOwned(id.asString());
         else
           odd = true;
       }
@@ -171,9 +172,20 @@ Value MMGIOSIAP::getProductDetail(const std::string& productId) const {
 }
 
 bool MMGIOSIAP::owns(const std::string& id) const {
-  for (size_t i = 0; i < _purchasedProducts.length(); ++i)
-    if (_purchasedProducts.at(i).toString() == id) return true;
-  return false;
+  if (_purchasedProducts.length() != ownedLength_) {
+    // Changed by whoever it was handed to: taken afresh.
+    ownedIds_.clear();
+    ownedLength_ = _purchasedProducts.length();
+    for (size_t i = 0; i < ownedLength_; ++i) ownedIds_.insert(_purchasedProducts.at(i).toString());
+  }
+  return ownedIds_.count(id) > 0;
+}
+
+void MMGIOSIAP::addOwned(const std::string& id) {
+  if (owns(id)) return;
+  _purchasedProducts.push(Value(id));
+  ownedIds_.insert(id);
+  ownedLength_ = _purchasedProducts.length();
 }
 
 bool MMGIOSIAP::isConsumable(const std::string& id) const {
@@ -187,10 +199,9 @@ void MMGIOSIAP::keep(const std::vector<std::string>& ids) {
     // extended in place (purchasedProducts hands it out).
     for (size_t i = 0; stored.isArray() && i < stored.length(); ++i) {
       const Value id = stored.at(i);
-      if (id.isString() && !id.asString().empty() && !owns(id.asString())) _purchasedProducts.push(id);
+      if (id.isString() && !id.asString().empty()) addOwned(id.asString());
     }
-    for (const auto& id : ids)
-      if (!owns(id)) _purchasedProducts.push(Value(id));
+    for (const auto& id : ids) addOwned(id);
     return _purchasedProducts;
   });
 }
@@ -206,7 +217,7 @@ void MMGIOSIAP::makePurchase(const std::string& productId, bool consumable) {
   GameUtils::sendEvent("IAP_ToPurchase", Value::object({{"productID", Value(productId)}}));
   StoreKit::storeKit()->purchaseProduct(productId, 1);
   _consumable[productId] = consumable;
-  awaiting_ = productId;
+  ++unanswered_[productId];
   Loading::instance().show(Value(CONNECTING_TEXT), true);
 }
 
@@ -218,50 +229,70 @@ void MMGIOSIAP::reloadPurchasedProducts() {
   }
   // The store is asked first: when that throws, no restore is under way.
   StoreKit::storeKit()->restoreTransactions();
-  if (!_restoring) restored_.clear();
-  _restoring = true;
+  ++restoresRunning_;
   Loading::instance().show(Value(CONNECTING_TEXT), true);
 }
 
+bool MMGIOSIAP::answered(const std::string& id) {
+  auto it = unanswered_.find(id);
+  if (it == unanswered_.end()) return false;
+  if (--it->second == 0) unanswered_.erase(it);
+  return true;
+}
+
+void MMGIOSIAP::settle() {
+  if (unanswered_.empty() && restoresRunning_ == 0) Loading::instance().hideLoading();
+}
+
+void MMGIOSIAP::restoredDelivery(const std::string& id) {
+  // A consumable is never one.
+  if (isConsumable(id)) return;
+  if (restoresRunning_ > 0) {
+    // Kept when the restore ends.
+    if (restoredIds_.insert(id).second) restored_.push_back(id);
+  } else {
+    keep({id});
+  }
+  GameUtils::sendEvent("IAP_PurchaseResult", Value::object({{"productID", Value(id)}, {"reslut", Value(true)}}));
+}
+
 void MMGIOSIAP::endRestore() {
-  if (_restoring) {
-    _restoring = false;
+  if (restoresRunning_ > 0) {
+    --restoresRunning_;
     std::vector<std::string> delivered = std::move(restored_);
     restored_.clear();
+    restoredIds_.clear();
     try {
       keep(delivered);
     } catch (...) {
       reportCaught("IAP restore");
     }
   }
-  Loading::instance().hideLoading();
+  settle();
 }
 
 void MMGIOSIAP::onStoreEvent(flash::events::Event& event) {
   const std::string& type = event.type();
   if (type == StoreKitEvent::PURCHASE_SUCCEEDED) {
-    Loading::instance().hideLoading();
     const std::string id = productIdOf(event);
-    const bool answersRequest = awaiting_ && *awaiting_ == id;
-    const bool consumable = isConsumable(id);
-    if (_restoring && !answersRequest) {
-      // A product the restore brings back; a consumable is never one.
-      if (consumable) return;
-      if (std::find(restored_.begin(), restored_.end(), id) == restored_.end()) restored_.push_back(id);
-      GameUtils::sendEvent("IAP_PurchaseResult", Value::object({{"productID", Value(id)}, {"reslut", Value(true)}}));
+    const auto* success = dynamic_cast<const StoreKitEvent*>(&event);
+    if (success && success->restored) {
+      restoredDelivery(id);
+      settle();
       return;
     }
-    // A non-consumable the store reports again once owned: recorded once.
-    if (!answersRequest && !consumable && owns(id)) return;
-    if (answersRequest) awaiting_.reset();
-    keep(consumable ? std::vector<std::string>{} : std::vector<std::string>{id});
+    const bool asked = answered(id);
+    settle();
+    // A non-consumable the store reports again once owned, unasked: recorded once.
+    if (!asked && !isConsumable(id) && owns(id)) return;
+    keep(isConsumable(id) ? std::vector<std::string>{} : std::vector<std::string>{id});
     dispatchEvent(std::make_shared<IAPEvent>(IAPEvent::PURCHASE_SUCCESS, Value(id)));
     GameUtils::sendEvent("IAP_PurchaseResult", Value::object({{"productID", Value(id)}, {"reslut", Value(true)}}));
   } else if (type == StoreKitEvent::PURCHASE_CANCELLED || type == StoreKitEvent::PURCHASE_DEFERRED ||
              type == StoreKitErrorEvent::PURCHASE_FAILED) {
-    Loading::instance().hideLoading();
     const std::string id = productIdOf(event);
-    if (awaiting_ && *awaiting_ == id) awaiting_.reset();
+    answered(id);
+    settle();
     GameUtils::sendEvent("IAP_PurchaseResult", Value::object({{"productID", Value(id)}, {"reslut", Value(type)}}));
   } else if (type == StoreKitEvent::PRODUCT_DETAILS_LOADED) {
     GameUtils::sendEvent("IAP_ProductDetail", Value::object({{"reslut", Value(true)}}));

@@ -13,6 +13,12 @@
 // reach the caller.
 //
 // Beyond what the store reports:
+//   - every request is answered on its own: the requests the store has not
+//     answered yet are counted by product, so a purchase answered while
+//     another request or a restore runs is announced all the same; a
+//     restore's deliveries are those the store marks as restored, and each
+//     restore asked for logs its own ("IAP_PurchaseResult"), also when two
+//     run back to back; the indicator stays until nothing is left to answer;
 //   - whether a product is consumable is decided per product id: by the
 //     flag the game last asked that id with (an id never asked for counts
 //     as not consumable). A consumable's every success is a payment and is
@@ -39,8 +45,9 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "monetisation/ane/ANEImp.h"
@@ -74,7 +81,7 @@ class MMGIOSIAP : public ANEImp, public IIAP {
 
   void onStoreEvent(flash::events::Event& event);
 
-  bool restoring() const { return _restoring; }
+  bool restoring() const { return restoresRunning_ > 0; }
 
  private:
   struct Waiting {
@@ -84,24 +91,37 @@ class MMGIOSIAP : public ANEImp, public IIAP {
   };
 
   bool owns(const std::string& id) const;
+  void addOwned(const std::string& id);
   bool isConsumable(const std::string& id) const;
   // Adds `ids` to the owned list and stores it, merged with what is stored.
   void keep(const std::vector<std::string>& ids);
   void listen(bool on);
   // Runs (or, without a store, refuses) what was asked for before the start.
   void serveWaiting();
+  // The store's answer to a request for `id`: true when one was waiting for it.
+  bool answered(const std::string& id);
+  // A product a restore brings back.
+  void restoredDelivery(const std::string& id);
   void endRestore();
+  // Hides the indicator once no request and no restore waits for the store.
+  void settle();
 
   // The consumable flag each product id was last asked with.
   std::map<std::string, bool> _consumable;
-  bool _restoring = false;
   flash::Value _productsID = flash::Value::null();
   flash::Value _purchasedProducts = flash::Value::array();
+  // The ids of _purchasedProducts, and how long the list was when they were
+  // taken from it (the list is handed out: a change made to it is seen).
+  mutable std::unordered_set<std::string> ownedIds_;
+  mutable size_t ownedLength_ = 0;
   std::map<std::string, flash::Value> productDetails;
-  // The product of the request the store has not answered yet.
-  std::optional<std::string> awaiting_;
-  // The products the running restore delivered, in order.
+  // Purchase requests the store has not answered yet, by product id.
+  std::unordered_map<std::string, int> unanswered_;
+  // Restores asked for that the store has not ended yet.
+  int restoresRunning_ = 0;
+  // The products the running restores delivered, in order, each once.
   std::vector<std::string> restored_;
+  std::unordered_set<std::string> restoredIds_;
   // Requests made before the start, in order.
   std::vector<Waiting> waiting_;
   bool listening_ = false;

@@ -39,7 +39,7 @@ std::string knownKeys(const std::string& id, bool ad, bool video) {
     return "mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs, reportEnd and readyStatus are";
   if (video) return "mode, fillMs, fail, failFirst, dismissMs, clickMs, videoMs and reportEnd are";
   if (ad) return "mode, fillMs, fail, failFirst, dismissMs and clickMs are";
-  if (id == "purchase") return "mode, fillMs, products and outcome are";
+  if (id == "purchase") return "mode, fillMs, products, outcome and approveMs are";
   if (id == "social") return "mode and services are";
   if (id == "device") return "mode and resume are";
   return "only mode is";
@@ -143,6 +143,8 @@ ExtensionSettings readSettings(const std::string& id, const nlohmann::json& j) {
         s.outcome = ExtensionSettings::Outcome::Defer;
       else
         fail("outcome: must be \"success\", \"fail\", \"cancel\" or \"defer\" (it is " + shown(v) + ")");
+    } else if (id == "purchase" && key == "approveMs") {
+      s.approveMs = number(key, v, ExtensionSettings::kMaxMs, false);
     } else if (id == "social" && key == "services") {
       if (!v.is_array()) fail("services: must be a list of service names (it is " + shown(v) + ")");
       std::vector<std::string> services;

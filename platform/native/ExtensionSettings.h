@@ -34,6 +34,8 @@
 //                consumable to false); no two with one id
 //     outcome    how every purchase ends: "success", "fail", "cancel" or
 //                "defer" (default "success")
+//     approveMs  with "defer": the store lets each deferred purchase through
+//                this many ms after deferring it (default: never)
 //   "social": {"mode": "scripted", "services": ["TWITTER", "SMS"]}
 //     services   the services this device offers (default: all four)
 //   "device": {"mode": "scripted", "resume": true}
@@ -80,6 +82,7 @@ struct ExtensionSettings {
   enum class Outcome { Success, Fail, Cancel, Defer };
   std::vector<Product> products;
   Outcome outcome = Outcome::Success;
+  std::optional<double> approveMs;
   // ---- social ----
   std::optional<std::vector<std::string>> services;
   // ---- device ----

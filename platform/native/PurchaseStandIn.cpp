@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "platform/core/Json.h"
+#include "platform/events/KeyboardEvent.h"
 #include "platform/native/ExtensionContext.h"
 #include "platform/native/NativeDialog.h"
 #include "platform/native/StoreKitErrorEvent.h"
 #include "platform/native/StoreKitEvent.h"
 #include "platform/storage/StorageFiles.h"
+#include "platform/system/NativeApplication.h"
+#include "platform/ui/Keyboard.h"
 
 namespace native::storekit {
 
@@ -23,6 +27,14 @@ std::filesystem::path accountFile() {
   return flash::storage::DataDirectory::get() / PurchaseStandIn::ACCOUNT_FILE;
 }
 
+// The store's sheet is above everything the application shows, web pages
+// included: it hears the back key first.
+constexpr int kSheetKeyPriority = 2;
+
+std::shared_ptr<flash::desktop::NativeApplication> application() {
+  return flash::desktop::NativeApplication::nativeApplication();
+}
+
 }  // namespace
 
 PurchaseStandIn::PurchaseStandIn(std::string id, NativeExtensions::Settings settings)
@@ -33,6 +45,16 @@ PurchaseStandIn::~PurchaseStandIn() { takeDown(); }
 void PurchaseStandIn::takeDown() {
   if (productView_) productView_->hide();
   productView_.reset();
+  application()->removeEventListener(flash::events::KeyboardEvent::KEY_DOWN,
+                                     flash::events::Listener(this, &PurchaseStandIn::onKeyDown));
+}
+
+void PurchaseStandIn::onKeyDown(flash::events::KeyboardEvent& event) {
+  if (event.keyCode != flash::ui::Keyboard::BACK || !productView_ || !productView_->shown()) return;
+  // As the store's sheet on a device: the back key closes it, and only that.
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  takeDown();
 }
 
 std::optional<std::vector<std::string>> PurchaseStandIn::parseAccount(std::string_view text) {
@@ -45,10 +67,11 @@ std::optional<std::vector<std::string>> PurchaseStandIn::parseAccount(std::strin
   const Value list = doc.isObject() ? doc.get("owned") : Value();
   if (!list.isArray()) return std::nullopt;
   std::vector<std::string> ids;
+  std::unordered_set<std::string> seen;
   for (size_t i = 0; i < list.length(); ++i) {
     const Value id = list.at(i);
     if (!id.isString() || id.asString().empty()) return std::nullopt;
-    if (std::find(ids.begin(), ids.end(), id.asString()) == ids.end()) ids.push_back(id.asString());
+    if (seen.insert(id.asString()).second) ids.push_back(id.asString());
   }
   return ids;
 }
@@ -120,7 +143,11 @@ Value PurchaseStandIn::call(flash::external::ExtensionContext& context, const st
     productView_ = std::make_shared<NativeDialog>("App Store", "The store page of the app with the id " + appId + ".",
                                                   "Close");
     productView_->setName(PRODUCT_VIEW_NAME);
+    productView_->onChoose = [this](const std::string&) { takeDown(); };
     productView_->show();
+    application()->addEventListener(flash::events::KeyboardEvent::KEY_DOWN,
+                                    flash::events::Listener(this, &PurchaseStandIn::onKeyDown), false,
+                                    kSheetKeyPriority);
     return Value();
   }
 
@@ -146,15 +173,18 @@ Value PurchaseStandIn::call(flash::external::ExtensionContext& context, const st
       answer(StoreKitErrorEvent::PURCHASE_FAILED, level);
       return Value();
     }
+    const bool consumable = p->consumable;
+    // The purchase goes through `delayMs` from now.
+    const auto succeed = [this, id, level, consumable](double delayMs) {
+      after(delayMs, [this, id, level, consumable] {
+        if (!consumable) own(id);
+        if (auto c = context_.lock()) c->deliverStatusEvent(StoreKitEvent::PURCHASE_SUCCEEDED, level);
+      });
+    };
     switch (settings().outcome) {
-      case Outcome::Success: {
-        const bool consumable = p->consumable;
-        after(settings().fillMs, [this, id, level, consumable] {
-          if (!consumable) own(id);
-          if (auto c = context_.lock()) c->deliverStatusEvent(StoreKitEvent::PURCHASE_SUCCEEDED, level);
-        });
+      case Outcome::Success:
+        succeed(settings().fillMs);
         break;
-      }
       case Outcome::Fail:
         answer(StoreKitErrorEvent::PURCHASE_FAILED, level);
         break;
@@ -163,6 +193,8 @@ Value PurchaseStandIn::call(flash::external::ExtensionContext& context, const st
         break;
       case Outcome::Defer:
         answer(StoreKitEvent::PURCHASE_DEFERRED, level);
+        // Approved later, by whoever the store asked.
+        if (settings().approveMs) succeed(settings().fillMs + *settings().approveMs);
         break;
     }
     return Value();
@@ -175,7 +207,8 @@ Value PurchaseStandIn::call(flash::external::ExtensionContext& context, const st
   after(settings().fillMs, [this] {
     auto c = context_.lock();
     if (!c) return;
-    for (const auto& id : owned()) c->deliverStatusEvent(StoreKitEvent::PURCHASE_SUCCEEDED, dump({{"productId", id}}));
+    for (const auto& id : owned())
+      c->deliverStatusEvent(StoreKitEvent::PURCHASE_SUCCEEDED, dump({{"productId", id}, {"restored", true}}));
     c->deliverStatusEvent(StoreKitEvent::TRANSACTIONS_RESTORED, "{}");
   });
   return Value();

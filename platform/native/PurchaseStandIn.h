@@ -8,11 +8,14 @@
 //                        sells nothing
 //   purchaseProduct      by the setting "outcome": "skPurchaseSucceeded",
 //                        "skPurchaseFailed", "skPurchaseCancelled" or
-//                        "skPurchaseDeferred"; a product it does not sell fails
-//   restoreTransactions  "skPurchaseSucceeded" for every product of the
-//                        account that is not consumable, in the order bought,
-//                        then "skTransactionsRestored" (with the outcome
-//                        "fail": "skTransactionRestoreFailed" and nothing else)
+//                        "skPurchaseDeferred" (and, with "approveMs", its
+//                        "skPurchaseSucceeded" that much later); a product it
+//                        does not sell fails
+//   restoreTransactions  "skPurchaseSucceeded" marked restored ({"productId",
+//                        "restored": true}) for every product of the account,
+//                        in the order bought, then "skTransactionsRestored"
+//                        (with the outcome "fail": "skTransactionRestoreFailed"
+//                        and nothing else)
 //
 // The account (what the player bought that is not consumable) is the file
 // "store-account.json" in the data folder, {"owned": ["id", ...]}, so that it
@@ -28,7 +31,8 @@
 //   displayProductView      shows that page: a card on the native layer,
 //                           named "productView" (stage.productView in a
 //                           replay), naming the app id, with a close button
-//                           ("yesBtn", labelled "Close")
+//                           ("yesBtn", labelled "Close"); while it shows, the
+//                           back key closes it and goes no further
 //
 // Unsupported, the store is not available and no answer comes.
 
@@ -41,6 +45,9 @@
 
 #include "platform/native/NativeExtension.h"
 
+namespace flash::events {
+class KeyboardEvent;
+}
 namespace native {
 class NativeDialog;
 }
@@ -71,6 +78,7 @@ class PurchaseStandIn : public NativeExtension {
   const NativeExtensions::Settings::Product* product(const std::string& id) const;
   void own(const std::string& id);
   void answer(const std::string& code, const std::string& level);
+  void onKeyDown(flash::events::KeyboardEvent& event);
 
   std::weak_ptr<flash::external::ExtensionContext> context_;
   std::shared_ptr<NativeDialog> productView_;

@@ -124,7 +124,9 @@ void StoreKit::onStatus(flash::events::Event& e) {
     event = std::make_shared<StoreKitEvent>(code, "", std::move(products));
   } else if (code == StoreKitEvent::PURCHASE_SUCCEEDED || code == StoreKitEvent::PURCHASE_CANCELLED ||
              code == StoreKitEvent::PURCHASE_DEFERRED || code == StoreKitEvent::TRANSACTIONS_RESTORED) {
-    event = std::make_shared<StoreKitEvent>(code, productId);
+    auto e = std::make_shared<StoreKitEvent>(code, productId);
+    e->restored = data.contains("restored") && data["restored"].is_boolean() && data["restored"].get<bool>();
+    event = e;
   } else if (code == StoreKitErrorEvent::PURCHASE_FAILED || code == StoreKitErrorEvent::TRANSACTION_RESTORE_FAILED ||
              code == StoreKitErrorEvent::PRODUCT_DETAILS_FAILED) {
     event = std::make_shared<StoreKitErrorEvent>(code, productId);

@@ -4,7 +4,8 @@
 // operation calls the native function of the same name, and the store's
 // answers arrive on a later turn as StoreKitEvent and StoreKitErrorEvent,
 // dispatched on the instance. The native half's status codes are the event
-// types; the level is a JSON object: {"productId"} or, for the details,
+// types; the level is a JSON object: {"productId"} ({"productId",
+// "restored": true} for a product a restore delivers) or, for the details,
 // {"products": [{"productId", "title", "description", "localizedPrice"}]}.
 //
 // isSupported() is false without the extension (absent); `storeKit` throws

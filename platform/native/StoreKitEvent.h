@@ -1,7 +1,7 @@
 #pragma once
 // The StoreKit extension's events: a purchase that went through (also each
-// product a restore delivers), was cancelled or deferred, the end of a
-// restore, and the product details the store answered with.
+// product a restore delivers, marked `restored`), was cancelled or deferred,
+// the end of a restore, and the product details the store answered with.
 
 #include <string>
 #include <vector>
@@ -27,8 +27,13 @@ class StoreKitEvent : public flash::events::Event {
       : Event(std::move(type), false, false), productId(std::move(productId)), validProducts(std::move(validProducts)) {}
   std::string productId;
   std::vector<StoreKitProduct> validProducts;
+  // A success that a restore delivers (a product bought before), not the
+  // answer to a purchase.
+  bool restored = false;
   flash::events::EventPtr clone() const override {
-    return std::make_shared<StoreKitEvent>(type(), productId, validProducts);
+    auto copy = std::make_shared<StoreKitEvent>(type(), productId, validProducts);
+    copy->restored = restored;
+    return copy;
   }
 };
 

@@ -9,14 +9,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -302,6 +306,93 @@ std::string cutJsonLine(std::string_view record, size_t maxValueBytes) {
 }
 
 namespace {
+// A wait for an advisory lock, in the kernel's queue, on a thread of its own.
+struct LockWait {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false, locked = false, abandoned = false;
+  int err = 0;
+};
+
+// The lock files whose wait outlasted kLockWaitMs and is still queued: the
+// other program keeps them. Later attempts on one try it once without
+// waiting, so such a lock costs the wait once, not at every change; the
+// queued wait takes itself out once it has had the lock.
+std::mutex stuckMutex;
+std::map<std::string, std::shared_ptr<LockWait>> stuckLocks;
+
+std::string heldTooLong() { return "another program has held it for more than " + std::to_string(kLockWaitMs) + " ms"; }
+
+// Waits for the lock through `waitFd`, a duplicate of the caller's
+// descriptor (so the lock it takes is the caller's), and closes it. When the
+// caller went on meanwhile, the lock had at last is let go at once.
+void waitForLock(const std::shared_ptr<LockWait>& wait, int waitFd, const std::string& name) {
+  int result;
+  while ((result = ::flock(waitFd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  const int err = result == 0 ? 0 : errno;
+  bool abandoned;
+  {
+    std::lock_guard guard(wait->mutex);
+    wait->done = true;
+    wait->locked = result == 0;
+    wait->err = err;
+    abandoned = wait->abandoned;
+    wait->changed.notify_all();
+  }
+  if (abandoned) {
+    if (result == 0) ::flock(waitFd, LOCK_UN);
+    std::lock_guard guard(stuckMutex);
+    if (auto it = stuckLocks.find(name); it != stuckLocks.end() && it->second == wait) stuckLocks.erase(it);
+  }
+  // Closing a duplicate keeps the lock: it goes with the last descriptor.
+  ::close(waitFd);
+}
+
+// Takes the advisory lock on `fd` (the file `name`): at once when it is
+// free, else waiting for it at most kLockWaitMs, first come, first served
+// among the waiters (waitForLock). False when another program held it all
+// that time, or the lock cannot be taken at all (`why` says).
+bool lockWithin(int fd, const std::string& name, std::string& why) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) break;
+    why = errnoText(errno);
+    return false;
+  }
+  {
+    std::lock_guard guard(stuckMutex);
+    if (stuckLocks.count(name)) {
+      why = heldTooLong();
+      return false;
+    }
+  }
+  auto wait = std::make_shared<LockWait>();
+  const int waitFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (waitFd < 0) {
+    why = errnoText(errno);
+    return false;
+  }
+  try {
+    std::thread(waitForLock, wait, waitFd, name).detach();
+  } catch (const std::exception& e) {
+    ::close(waitFd);
+    why = std::string("no thread to wait on: ") + e.what();
+    return false;
+  }
+  std::unique_lock guard(wait->mutex);
+  if (!wait->changed.wait_for(guard, std::chrono::milliseconds(kLockWaitMs), [&] { return wait->done; })) {
+    wait->abandoned = true;
+    std::lock_guard stuck(stuckMutex);
+    stuckLocks[name] = wait;
+    why = heldTooLong();
+    return false;
+  }
+  if (!wait->locked) why = errnoText(wait->err);
+  return wait->locked;
+}
+
 // Opens the log at `file` for appending, locked: never through a symbolic
 // link, and only a plain file. -1 with `err` and `why` set on failure.
 int openLog(const fs::path& file, int& err, std::string& why) {
@@ -320,9 +411,12 @@ int openLog(const fs::path& file, int& err, std::string& why) {
     return -1;
   }
   // Writers take turns between looking at the end and writing: another's
-  // record, half copied, must not look like a cut one.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  // record, half copied, must not look like a cut one. A writer that keeps
+  // the lock does not hold this one up for long: the record, a single
+  // appending write, still goes in whole.
+  std::string lockProblem;
+  if (!lockWithin(fd, file.string(), lockProblem))
+    reportOnce("cannot lock the log " + file.string() + ": " + lockProblem + " (writing without the lock)");
   return fd;
 }
 
@@ -467,12 +561,11 @@ FileLock::FileLock(const fs::path& file) {
     reportOnce("cannot lock " + lockFile.string() + ": " + errnoText(errno) + " (going on without the lock)");
     return;
   }
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    reportOnce("cannot lock " + lockFile.string() + ": " + errnoText(errno) + " (going on without the lock)");
+  std::string why;
+  if (!lockWithin(fd_, lockFile.string(), why)) {
+    reportOnce("cannot lock " + lockFile.string() + ": " + why + " (going on without the lock)");
     ::close(fd_);
     fd_ = -1;
-    return;
   }
 }
 

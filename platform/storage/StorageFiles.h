@@ -86,9 +86,10 @@ std::string cutJsonLine(std::string_view record, size_t maxValueBytes = JsonLogL
 
 // Appends one record to a JSON-lines log: cutJsonLine(`record`) (no line
 // break in it) and '\n' in a single write to the end of the file (O_APPEND,
-// under an advisory lock on the file), so records of concurrent writers never
-// mix. When the file does not end in '\n' (its last record was cut short by a
-// kill), the record starts on a new line. The file rolls over at
+// under an advisory lock on the file, waited for as FileLock does), so
+// records of concurrent writers never mix. When the file does not end in
+// '\n' (its last record was cut short by a kill), the record starts on a new
+// line. The file rolls over at
 // `limits.maxFileBytes`. A symbolic link or anything else that is not a
 // plain file in the log's place is never written through (reported once).
 // Throws WriteError.
@@ -114,12 +115,19 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file
 // longer at `file` (also when another process moved it first).
 bool setAside(const std::filesystem::path& file, const std::string& what, const std::string& why);
 
+// How long taking an advisory lock waits while another program holds it.
+// Locks are taken on the frame thread: a lock that another program keeps
+// must not stop the frames.
+constexpr int kLockWaitMs = 200;
+
 // An advisory lock (flock) between processes that share the data folder,
 // held from construction until destruction, on the file "FILE.lock" beside
 // `file` (the file itself may be replaced by a rename while the lock is
-// held). Construction waits for the lock. When the lock file cannot be made,
-// that is reported once and the holder goes on without the lock (held()
-// false): losing the lock must not lose the write it guards.
+// held). Construction takes the lock when it is free, else waits for it at
+// most kLockWaitMs (a lock found held that long is, until it is had again,
+// tried without waiting). When it is not had then, or the lock file cannot
+// be made, that is reported once and the holder goes on without the lock
+// (held() false): losing the lock must not lose the write it guards.
 class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& file);

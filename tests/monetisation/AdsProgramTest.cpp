@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -310,16 +313,29 @@ TEST_F(AdsProgram, NoExitAdOrOtherAdBeforeTheAdStartDate) {
   // The pages example (house ad, exit ad, page list), its addresses moved to this server's port.
   serveExample("tests/fixtures/pages");
   struct Case {
-    const char* startDate;
+    const char* what;
+    const char* startDate;  // null: 5 s after the run starts
+    double configDelayMs;   // how late the remote configuration comes
     bool ads;
   } cases[] = {
-      {"2024-01-01T00:00:00Z", true},
-      {"2099-01-01T00:00:00Z", false},
+      {"passed", "2024-01-01T00:00:00Z", 0, true},
+      {"ahead", "2099-01-01T00:00:00Z", 0, false},
+      // It passes while the run waits for its configuration: the run has decided already.
+      {"passing", nullptr, 8000, false},
   };
   for (const auto& c : cases) {
-    const fs::path work = root / (std::string("work-") + c.startDate).substr(0, 9);
+    const fs::path work = root / (std::string("work-") + c.what);
     fs::create_directories(work);
-    writeRecord(work, [&](auto& source) { source["adStartDate"] = {{"date", c.startDate}}; });
+    server->delay("/config/game_en.xml", c.configDelayMs);
+    char iso[32];
+    std::snprintf(iso, sizeof iso, "%s", c.startDate ? c.startDate : "");
+    const std::time_t soon = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) + 5;
+    if (!c.startDate) {
+      std::tm utc{};
+      gmtime_r(&soon, &utc);
+      std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    }
+    writeRecord(work, [&](auto& source) { source["adStartDate"] = {{"date", iso}}; });
     std::ofstream(work / "extensions.json") << R"({"admob": {"mode": "scripted", "fillMs": 800}})";
     const std::string base = server->url("/pages/");
     std::ofstream(work / "ads.replay")
@@ -334,21 +350,26 @@ TEST_F(AdsProgram, NoExitAdOrOtherAdBeforeTheAdStartDate) {
                     "expect stage.webView undefined\n"
                     "expect stage.notificationLabel.value Press Again To Exit Game\n")
         << "shot " << (work / "back.png").string() << " screen\n";
-    ASSERT_EQ(run(work), "") << c.startDate;
-    EXPECT_TRUE(fs::exists(work / "back.png")) << c.startDate;
+    ASSERT_EQ(run(work), "") << c.what;
+    EXPECT_TRUE(fs::exists(work / "back.png")) << c.what;
     int exitAd = 0, houseAd = 0;
+    double configured = 0;
     for (const auto& hit : jsonLines(work / "data" / "analytics.jsonl")) {
       const std::string screen = hit["screen"];
       if (screen.rfind("/ExitAd_", 0) == 0) ++exitAd;
       if (screen.rfind("/ReviveAd_", 0) == 0) ++houseAd;
+      if (screen.rfind("/html5_init/", 0) == 0) configured = hit["time"].get<double>();
     }
-    EXPECT_EQ(exitAd > 0, c.ads) << c.startDate;
-    EXPECT_EQ(houseAd > 0, c.ads) << c.startDate;
+    if (!c.startDate) {
+      EXPECT_GT(configured, static_cast<double>(soon) * 1000) << "the configuration came after the start date passed";
+    }
+    EXPECT_EQ(exitAd > 0, c.ads) << c.what;
+    EXPECT_EQ(houseAd > 0, c.ads) << c.what;
     int adCalls = 0;
     for (const auto& line : jsonLines(work / "data" / "extensions.jsonl"))
       for (const char* ext : {"admob", "chartboost", "adcolony"})
         if (line.value("ext", "") == ext) ++adCalls;
-    EXPECT_EQ(adCalls > 0, c.ads) << c.startDate << ": no network is asked for anything";
+    EXPECT_EQ(adCalls > 0, c.ads) << c.what << ": no network is asked for anything";
   }
 }
 

@@ -14,6 +14,7 @@
 #include "monetisation/ane/ANEImp.h"
 #include "monetisation/ane/AdmobAdManager_zar.h"
 #include "platform/core/Error.h"
+#include "shell/GameManager.h"
 #include "tests/modules/PagesFixture.h"
 
 namespace {
@@ -150,6 +151,39 @@ TEST_F(HouseExitAd, NeitherAdRunsBeforeTheAdStartDateOrInATvBuild) {
     back();
     EXPECT_EQ(toastShown(), !c.runs) << c.what << ": the exit prompt, not the exit ad";
     EXPECT_EQ(ExitGameAd::instance().exitPage() && ExitGameAd::instance().exitPage()->isOpen(), c.runs) << c.what;
+  }
+}
+
+TEST_F(HouseExitAd, EveryAdFollowsTheOneDecisionOfTheRun) {
+  struct Case {
+    const char* what;
+    double startIn;  // ms from the services' start to the ad start date
+    bool runs;
+  } cases[] = {
+      // It passes while the remote configuration is still on its way.
+      {"the start date passes after the services start", 6000, false},
+      {"the start date passed before the services started", -1000, true},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    serveDescriptors(descriptor(300, 250, "/house.html"), descriptor(-1, -1, "/exit.html"));
+    const double start = player().now();
+    quillhaven::core::GameManager::clock = [start] { return kNow + (player().now() - start); };
+    config().adStartDate = std::make_shared<flash::Date>(kNow + c.startIn);
+    // The services start; the exit ad once a slow configuration has come, 10 s later.
+    GameAdManager::instance()->init();
+    player().advance(10000);
+    quillhaven::core::ShellHooks::startExitAd();
+    runUntil([] { return ExitGameAd::instance().exitPage() != nullptr; }, 3000);
+    EXPECT_EQ(GameAdManager::instance()->interstitialAds().empty(), !c.runs) << c.what;
+    EXPECT_EQ(ReviveAdManager::exists(), c.runs) << c.what;
+    EXPECT_EQ(ExitGameAd::instance().exitPage() != nullptr, c.runs) << c.what;
+    EXPECT_EQ(hits("ExitAd_Init").size(), c.runs ? 1u : 0u) << c.what;
+    player().advance(20000);
+    runUntil([] { return ExitGameAd::instance().isReady(); }, 3000);
+    back();
+    EXPECT_EQ(toastShown(), !c.runs) << c.what << ": the exit prompt, not the exit ad";
   }
 }
 

@@ -2,7 +2,8 @@
 // rate-me prompt's "Rate Now", a row of the in-game store and the command
 // for an app's page show the store's product view (a card over the stage
 // naming the app id, closed with its button) instead of leaving the game;
-// without one they open the store's web page as before.
+// without one they open the store's web page as before. While the card
+// shows, the back key closes it and does nothing else.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 
 #include "modules/appstore/StoreLinks.h"
 #include "platform/native/PurchaseStandIn.h"
+#include "platform/system/NativeApplication.h"
+#include "platform/ui/Keyboard.h"
+#include "shell/GameSystemManager.h"
+#include "shell/ui/NotificationLabel.h"
 #include "tests/monetisation/ServicesFixture.h"
 
 namespace mossgate::testing {
@@ -85,6 +90,54 @@ TEST_F(ProductViewTest, StorePagesShowInTheProductViewWhenTheStoreHasOne) {
       }
     }
   }
+}
+
+TEST_F(ProductViewTest, TheBackKeyClosesTheCardFirst) {
+  struct Case {
+    const char* what;
+    bool exitAdReady;
+    const char* secondBack;  // what the next back key does, with the card gone
+  } cases[] = {
+      {"no exit ad", false, "the exit prompt"},
+      {"an exit ad ready", true, "the exit ad"},
+  };
+  for (const auto& c : cases) {
+    quillhaven::core::resetServices();
+    native::NativeExtensions::reset();
+    quillhaven::core::NotificationLabel::reset();
+    flash::desktop::NativeApplication::nativeApplication()->reset();
+    quillhaven::core::GameSystemManager::reset();
+    quillhaven::core::GameSystemManager::init();
+    int exitAdShown = 0;
+    quillhaven::core::ShellHooks::exitAdReady = [&c] { return c.exitAdReady; };
+    quillhaven::core::ShellHooks::showExitAd = [&exitAdShown] { ++exitAdShown; };
+    const auto back = [] {
+      flash::runtime::Player::instance().keyDown(flash::ui::Keyboard::BACK);
+      flash::runtime::Player::instance().keyUp(flash::ui::Keyboard::BACK);
+      advance(1);
+    };
+    const auto whatShows = [&exitAdShown] {
+      auto& toast = quillhaven::core::NotificationLabel::instance();
+      if (exitAdShown) return std::string("the exit ad");
+      if (toast.isOpen() && toast.value().toString() == quillhaven::core::GameSystemManager::EXIT_PROMPT())
+        return std::string("the exit prompt");
+      return std::string("nothing");
+    };
+    ServicesFixture::scripted("purchase", 500);
+    command(GameOpenAPI::SHOW_APP_DETAIL, Value::object({{"id", Value("1000000003")}}));
+    advance(1);
+    ASSERT_TRUE(productView()) << c.what;
+    back();
+    EXPECT_FALSE(productView()) << c.what << ": the card is closed";
+    EXPECT_EQ(whatShows(), "nothing") << c.what;
+    EXPECT_FALSE(flash::runtime::Player::instance().exitRequested()) << c.what;
+    back();
+    EXPECT_EQ(whatShows(), c.secondBack) << c.what;
+    EXPECT_FALSE(flash::runtime::Player::instance().exitRequested()) << c.what;
+  }
+  quillhaven::core::GameSystemManager::reset();
+  quillhaven::core::NotificationLabel::reset();
+  flash::desktop::NativeApplication::nativeApplication()->reset();
 }
 
 }  // namespace

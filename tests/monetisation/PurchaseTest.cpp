@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "platform/native/ExtensionContext.h"
@@ -41,22 +42,24 @@ class PurchaseTest : public ServicesFixture {
     ServicesFixture::SetUp();
     config().productIds = Value::array({Value("unlock"), Value("hints"), Value("coins")});
   }
-  // The store selling three products (coins consumable), answering 500 ms after a request.
-  static void store(Outcome outcome = Outcome::Success) {
-    scripted("purchase", 500, [outcome](Settings& s) {
+  // The store selling three products (coins consumable), answering 500 ms
+  // after a request (and approving a deferred purchase `approveMs` later).
+  static void store(Outcome outcome = Outcome::Success, std::optional<double> approveMs = std::nullopt) {
+    scripted("purchase", 500, [outcome, approveMs](Settings& s) {
       s.products = {{"unlock", "Full game", "All thirty rooms", "$2.99", false},
                     {"hints", "Hints", "A hint in every room", "$0.99", false},
                     {"coins", "Coins", "A bag of coins", "$0.49", true}};
       s.outcome = outcome;
+      s.approveMs = approveMs;
     });
   }
   // A run: the adapter made and started as the game manager and the queue do,
   // the product details answered, and the game's purchase callback listening.
-  std::shared_ptr<MMGIOSIAP> run(Outcome outcome = Outcome::Success) {
+  std::shared_ptr<MMGIOSIAP> run(Outcome outcome = Outcome::Success, std::optional<double> approveMs = std::nullopt) {
     quillhaven::core::resetServices();
     quillhaven::core::GameOpenAPI::reset();
     native::NativeExtensions::reset();
-    store(outcome);
+    store(outcome, approveMs);
     quillhaven::core::installServices();
     bought.clear();
     command(GameOpenAPI::IAP_CB_PURCHASE_SUC, Value::object({{"handler", recorder(bought)}}));
@@ -80,6 +83,11 @@ class PurchaseTest : public ServicesFixture {
   static void storeSays(const std::string& code, const std::string& productId = "") {
     native::storekit::StoreKit::storeKit()->context().deliverStatusEvent(
         code, nlohmann::json({{"productId", productId}}).dump());
+  }
+  // A product a restore brings back, as the extension delivers it.
+  static void storeRestores(const std::string& productId) {
+    native::storekit::StoreKit::storeKit()->context().deliverStatusEvent(
+        StoreKitEvent::PURCHASE_SUCCEEDED, nlohmann::json({{"productId", productId}, {"restored", true}}).dump());
   }
   std::vector<std::string> bought;
 };
@@ -247,7 +255,7 @@ TEST_F(PurchaseTest, ARestoreThatFailsKeepsWhatWasOwned) {
   buy("hints");
   advance(501);
   command(GameOpenAPI::IAP_RESTORE);
-  storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "hints");
+  storeRestores("hints");
   storeSays(StoreKitErrorEvent::TRANSACTION_RESTORE_FAILED);
   advance(1);
   EXPECT_FALSE(connecting());
@@ -292,7 +300,7 @@ TEST_F(PurchaseTest, WhetherAProductIsConsumableIsDecidedByItsOwnRequest) {
          buy("coins", true);
          advance(501);
          command(GameOpenAPI::IAP_RESTORE);
-         storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "coins");
+         storeRestores("coins");
          advance(501);
        },
        {"coins"}, "[]"},
@@ -335,7 +343,7 @@ TEST_F(PurchaseTest, ARestoreSavesTheNewListOnceWhenItEnds) {
   run();
   EXPECT_EQ(owned(), R"(["hints"])");
   command(GameOpenAPI::IAP_RESTORE);
-  storeSays(StoreKitEvent::PURCHASE_SUCCEEDED, "unlock");
+  storeRestores("unlock");
   advance(1);
   // Under way: neither the list nor its stored copy has been emptied or cut.
   EXPECT_TRUE(MMGIOSIAP::instance()->restoring());
@@ -349,6 +357,145 @@ TEST_F(PurchaseTest, ARestoreSavesTheNewListOnceWhenItEnds) {
   EXPECT_FALSE(MMGIOSIAP::instance()->restoring());
   EXPECT_EQ(owned(), R"(["hints","unlock"])");
   EXPECT_EQ(flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump(), R"(["hints","unlock"])");
+}
+
+TEST_F(PurchaseTest, EveryPurchaseAnsweredWhileARestoreRunsReachesTheGame) {
+  struct Case {
+    const char* what;
+    std::optional<double> approveMs;  // set: every purchase is deferred, then approved that much later
+    std::function<void()> steps;
+    std::vector<std::string> bought;
+    std::string owned;  // in this run and the next
+    size_t succeeded;   // "IAP_PurchaseResult" with "reslut" true: purchases and restored products
+  } cases[] = {
+      {"two consumables answered while a restore runs", std::nullopt,
+       [] {
+         buy("coins", true);
+         buy("coins", true);
+         command(GameOpenAPI::IAP_RESTORE);
+         advance(501);
+       },
+       {"coins", "coins"}, "[]", 2},
+      {"two products answered while a restore runs", std::nullopt,
+       [] {
+         buy("unlock");
+         buy("hints");
+         command(GameOpenAPI::IAP_RESTORE);
+         advance(501);
+       },
+       // The restore answers after the purchases: it brings them back too.
+       {"unlock", "hints"}, R"(["unlock","hints"])", 4},
+      {"a deferred purchase the store approves while a restore runs", 300,
+       [] {
+         buy("hints");
+         advance(501);
+         command(GameOpenAPI::IAP_RESTORE);
+         advance(501);
+       },
+       {"hints"}, R"(["hints"])", 2},
+      {"two restores asked back to back", std::nullopt,
+       [] {
+         buy("unlock");
+         advance(501);
+         command(GameOpenAPI::IAP_RESTORE);
+         command(GameOpenAPI::IAP_RESTORE);
+         advance(501);
+       },
+       // The purchase, then each restore's own delivery of it.
+       {"unlock"}, R"(["unlock"])", 3},
+  };
+  for (const auto& c : cases) {
+    run(c.approveMs ? Outcome::Defer : Outcome::Success, c.approveMs);
+    clearHits();
+    c.steps();
+    EXPECT_FALSE(MMGIOSIAP::instance()->restoring()) << c.what;
+    EXPECT_FALSE(connecting()) << c.what << ": everything asked was answered";
+    EXPECT_EQ(bought, c.bought) << c.what;
+    EXPECT_EQ(owned(), c.owned) << c.what;
+    size_t succeeded = 0;
+    for (const auto& label : labels("IAP_PurchaseResult")) succeeded += label.ends_with("&reslut=true");
+    EXPECT_EQ(succeeded, c.succeeded) << c.what;
+    run();
+    EXPECT_EQ(owned(), c.owned) << c.what << ", in the next run";
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST_F(PurchaseTest, ARestoreOfALargeAccountKeepsEveryProductOnceInTheOrderBought) {
+  // The store's account: 20000 products (one of them twice); this run's list
+  // holds two of them, out of order, and one the store no longer knows.
+  constexpr int kProducts = 20000;
+  nlohmann::json account = nlohmann::json::array();
+  for (int i = 0; i < kProducts; ++i) account.push_back("p" + std::to_string(i));
+  account.push_back("p5");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / native::storekit::PurchaseStandIn::ACCOUNT_FILE) << nlohmann::json({{"owned", account}}).dump();
+  GameIO::save(MMGIOSIAP::PURCHASED_KEY, Value::array({Value("p3"), Value("gone"), Value("p1")}), true);
+  run();
+  clearHits();
+  command(GameOpenAPI::IAP_RESTORE);
+  advance(501);
+  ASSERT_FALSE(MMGIOSIAP::instance()->restoring());
+  std::vector<std::string> expected = {"p3", "gone", "p1"};
+  for (int i = 0; i < kProducts; ++i)
+    if (i != 1 && i != 3) expected.push_back("p" + std::to_string(i));
+  const auto list = [] {
+    std::vector<std::string> ids;
+    const Value owned = command(GameOpenAPI::IAP_PURCHASED);
+    for (size_t i = 0; i < owned.length(); ++i) ids.push_back(owned.at(i).toString());
+    return ids;
+  };
+  EXPECT_EQ(list(), expected);
+  // One for each product delivered (more than the analytics keep in memory: counted in their log).
+  size_t results = 0;
+  std::ifstream hits(dir / native::analytics::GAnalytics::kLogFileName);
+  for (std::string line; std::getline(hits, line);) results += line.find("\"/IAP_PurchaseResult/") != std::string::npos;
+  EXPECT_EQ(results, static_cast<size_t>(kProducts));
+  EXPECT_TRUE(bought.empty());
+  run();
+  EXPECT_EQ(list(), expected) << "in the next run";
+}
+
+TEST_F(PurchaseTest, APurchaseGoesThroughWhileAnotherProgramHoldsALock) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // in the data folder
+    std::string said;                // what is reported, once, for the first file
+  } cases[] = {
+      {"the purchase list's lock", {"locks/TVR2014_core_iap_purchased.lock"}, "cannot lock "},
+      {"the store account's lock", {"store-account.json.lock"}, "cannot lock "},
+      {"the logs' locks", {"extensions.jsonl", "analytics.jsonl"}, "cannot lock the log "},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(dir / "locks");
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : c.files) files.push_back(dir / f);
+    const uint64_t logged = flash::runtime::RuntimeLog::last();
+    mossgate::testing::LockHolder holder(files);
+    ASSERT_TRUE(holder.held()) << c.what;
+    run();
+    buy("unlock");
+    advance(501);
+    buy("hints");
+    advance(501);
+    EXPECT_EQ(bought, (std::vector<std::string>{"unlock", "hints"})) << c.what;
+    EXPECT_EQ(owned(), R"(["unlock","hints"])") << c.what;
+    EXPECT_TRUE(holder.release()) << c.what << ": the purchases waited for the other program";
+    std::vector<std::string> said;
+    for (const auto& line : flash::runtime::RuntimeLog::since(logged))
+      if (line.text.find("cannot lock") != std::string::npos) said.push_back(line.text);
+    ASSERT_FALSE(said.empty()) << c.what;
+    EXPECT_EQ(said[0], "mossgate: " + c.said + files[0].string() +
+                           ": another program has held it for more than 200 ms " +
+                           (c.said == "cannot lock " ? "(going on without the lock)" : "(writing without the lock)"))
+        << c.what;
+    EXPECT_EQ(said.size(), files.size()) << c.what << ": once for each lock";
+    // Nothing was lost: the next run owns both, and so does the store's account.
+    run();
+    EXPECT_EQ(owned(), R"(["unlock","hints"])") << c.what;
+    EXPECT_EQ(accountFile(), R"({"owned":["unlock","hints"]})") << c.what;
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST_F(PurchaseTest, ARequestMadeBeforeTheStartWaitsForItOrFailsAsTheStoreWould) {

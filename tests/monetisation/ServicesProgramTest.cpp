@@ -2,9 +2,10 @@
 // against a loopback remote configuration: an alert answered through its
 // buttons, a purchase that the next run still owns and that a restore brings
 // back once the application's storage has lost it, purchases kept through a
-// restore after a consumable, a damaged store account, an app's store page
-// shown inside the game, and the rate-me prompt on exactly the launches that
-// ask.
+// restore after a consumable, purchases answered while a restore runs, a
+// purchase while another program holds the locks, a damaged store account,
+// an app's store page shown inside the game and closed by the back key, and
+// the rate-me prompt on exactly the launches that ask.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "platform/storage/SecureStore.h"
 #include "shell/GameIO.h"
 #include "tests/support/DevServerFixture.h"
+#include "tests/support/StorageTestSupport.h"
 #include "tools/configrec/ConfigRec.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +194,109 @@ TEST_F(ServicesProgram, PurchasesAreKeptThroughARestoreInThisRunAndTheNext) {
   EXPECT_EQ(restored, started);
 }
 
+TEST_F(ServicesProgram, PurchasesAnsweredWhileARestoreRunsAreAnnouncedAndKept) {
+  record([](nlohmann::ordered_json& r) { r["productIds"] = {"unlock", "hints", "coins"}; });
+  // The store answers a second after a request.
+  const std::string products = R"("products": [
+      {"id": "unlock", "title": "Full game", "price": "$2.99"},
+      {"id": "hints", "title": "Hints", "price": "$0.99"},
+      {"id": "coins", "title": "Coins", "price": "$0.49", "consumable": true}])";
+  const std::string store = R"({"purchase": {"mode": "scripted", "fillMs": 1000, )" + products + "}}";
+  std::string out = run(
+      "wait 3000\n"
+      "command PLUMWICK_IAP_CB_PURCHASE_SUC {\"handler\": {\"$callback\": \"bought\"}}\n"
+      "# Two bags of coins, then a restore, all before the store answers.\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"coins\", \"consumable\": true}\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"coins\", \"consumable\": true}\n"
+      "command PLUMWICK_IAP_RETORE\n"
+      "wait 1500\n"
+      "print callbacks.bought.calls\n"
+      "# Two products, then a restore.\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"unlock\"}\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"hints\"}\n"
+      "command PLUMWICK_IAP_RETORE\n"
+      "wait 1500\n"
+      "print callbacks.bought.calls\n"
+      "command PLUMWICK_IAP_PURCHASED\n",
+      store);
+  const size_t coins = out.find("callbacks.bought.calls = 2\n");
+  const size_t all = out.find("callbacks.bought.calls = 4\n");
+  EXPECT_NE(coins, std::string::npos) << "both bags: " << out;
+  EXPECT_NE(all, std::string::npos) << "both products: " << out;
+  EXPECT_LT(coins, all) << out;
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
+  // Every success the store sent is in the analytics: four purchases, and the second restore's two products.
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(readAll(work / "data" / "extensions.jsonl"), "\"skPurchaseSucceeded\""), 6u);
+  size_t results = 0;
+  std::istringstream hits(readAll(work / "data" / "analytics.jsonl"));
+  for (std::string line; std::getline(hits, line);)
+    results += line.find("/IAP_PurchaseResult/") != std::string::npos && line.find("reslut=true") != std::string::npos;
+  EXPECT_EQ(results, 6u);
+
+  out = run("wait 3000\ncommand PLUMWICK_IAP_PURCHASED\n", store);
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << "in the next run: " << out;
+
+  // A deferred purchase that the store lets through while a restore runs.
+  fs::remove_all(work / "data");
+  out = run(
+      "wait 3000\n"
+      "command PLUMWICK_IAP_CB_PURCHASE_SUC {\"handler\": {\"$callback\": \"bought\"}}\n"
+      "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"hints\"}\n"
+      "wait 1200\n"
+      "print callbacks.bought.calls\n"
+      "command PLUMWICK_IAP_RETORE\n"
+      "wait 1500\n"
+      "print callbacks.bought.args\n"
+      "command PLUMWICK_IAP_PURCHASED\n",
+      R"({"purchase": {"mode": "scripted", "fillMs": 1000, "outcome": "defer", "approveMs": 500, )" + products + "}}");
+  EXPECT_NE(out.find("callbacks.bought.calls = 0\n"), std::string::npos) << "deferred: " << out;
+  EXPECT_NE(out.find("callbacks.bought.args = hints\n"), std::string::npos) << "approved: " << out;
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = hints\n"), std::string::npos) << out;
+}
+
+TEST_F(ServicesProgram, APurchaseIsNotHeldUpByLocksAnotherProgramKeeps) {
+  record([](nlohmann::ordered_json& r) { r["productIds"] = {"unlock", "hints"}; });
+  const std::string store = R"({"purchase": {"mode": "scripted", "fillMs": 500, "products": [
+      {"id": "unlock", "title": "Full game", "price": "$2.99"},
+      {"id": "hints", "title": "Hints", "price": "$0.99"}]}})";
+  const fs::path data = work / "data";
+  fs::create_directories(data / "locks");
+  const fs::path listLock = data / "locks" / (quillhaven::core::GameIO::itemName("core_iap_purchased") + ".lock");
+  const fs::path accountLock = data / "store-account.json.lock";
+  {
+    // The other program keeps both locks for 20 s, or until told.
+    mossgate::testing::LockHolder holder({listLock, accountLock}, 20000);
+    ASSERT_TRUE(holder.held());
+    const std::string out = run(
+        "wait 3000\n"
+        "command PLUMWICK_IAP_CB_PURCHASE_SUC {\"handler\": {\"$callback\": \"bought\"}}\n"
+        "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"unlock\"}\n"
+        "until callbacks.bought.calls 1 5000\n"
+        "command PLUMWICK_IAP_TO_PURCHASE {\"productID\": \"hints\"}\n"
+        "until callbacks.bought.calls 2 5000\n"
+        "command PLUMWICK_IAP_PURCHASED\n",
+        store);
+    EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
+    EXPECT_TRUE(holder.release()) << "the run waited for the other program to let the locks go";
+  }
+  const std::string err = readAll(work / "err.txt");
+  for (const auto& lock : {listLock, accountLock})
+    EXPECT_NE(err.find("cannot lock " + lock.string() +
+                       ": another program has held it for more than 200 ms (going on without the lock)\n"),
+              std::string::npos)
+        << err;
+  // Nothing was lost.
+  const std::string out = run("wait 3000\ncommand PLUMWICK_IAP_PURCHASED\n", store);
+  EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
+  EXPECT_EQ(nlohmann::json::parse(readAll(data / "store-account.json")),
+            nlohmann::json::parse(R"({"owned": ["unlock", "hints"]})"));
+}
+
 TEST_F(ServicesProgram, ADamagedStoreAccountIsMovedAsideAndReported) {
   record([](nlohmann::ordered_json& r) { r["productIds"] = {"unlock", "hints"}; });
   fs::create_directories(work / "data");
@@ -233,6 +338,20 @@ TEST_F(ServicesProgram, AnAppsStorePageShowsInsideTheGameWhenTheStoreCanShowIt) 
       << out;
   EXPECT_TRUE(fs::exists(work / "product-view.png"));
   EXPECT_EQ(readAll(work / "err.txt").find("link "), std::string::npos) << "the game is not left";
+
+  // The back key closes the page first, and does nothing else; the next one is the game's.
+  out = run(replay +
+                "key BACK\n"
+                "wait 100\n"
+                "expect stage.productView undefined\n"
+                "expect stage.notificationLabel undefined\n"
+                "shot " + (work / "product-view-closed.png").string() + " screen\n"
+                "key BACK\n"
+                "expect stage.notificationLabel.value Press Again To Exit Game\n"
+                "shot " + (work / "exit-prompt.png").string() + " screen\n",
+            R"({"purchase": {"mode": "scripted"}})");
+  EXPECT_TRUE(fs::exists(work / "product-view-closed.png"));
+  EXPECT_TRUE(fs::exists(work / "exit-prompt.png"));
   const std::string log = readAll(work / "data" / "extensions.jsonl");
   EXPECT_NE(log.find(R"("name":"displayProductView","args":["1000000001"])"), std::string::npos) << log;
 

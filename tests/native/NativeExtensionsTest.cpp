@@ -101,7 +101,7 @@ TEST_F(NativeExtensionsTest, ServiceSettingsReadTheirOwnKeys) {
   std::map<std::string, NativeExtensions::Settings> read;
   std::string error;
   ASSERT_TRUE(native::ExtensionSettings::parse(R"({
-      "purchase": {"mode": "scripted", "fillMs": 250, "outcome": "defer", "products": [
+      "purchase": {"mode": "scripted", "fillMs": 250, "outcome": "defer", "approveMs": 3000, "products": [
           {"id": "gold", "title": "Gold", "description": "A bag of gold", "price": "$0.99"},
           {"id": "coins", "consumable": true}]},
       "social": {"mode": "scripted", "services": ["TWITTER", "SMS"]},
@@ -111,6 +111,7 @@ TEST_F(NativeExtensionsTest, ServiceSettingsReadTheirOwnKeys) {
   const auto& purchase = read["purchase"];
   EXPECT_EQ(purchase.outcome, NativeExtensions::Settings::Outcome::Defer);
   EXPECT_EQ(purchase.fillMs, 250) << "the store's answer time, as for the ad networks";
+  EXPECT_EQ(purchase.approveMs, 3000);
   ASSERT_EQ(purchase.products.size(), 2u);
   EXPECT_EQ(purchase.products[0], (NativeExtensions::Settings::Product{"gold", "Gold", "A bag of gold", "$0.99", false}));
   EXPECT_EQ(purchase.products[1], (NativeExtensions::Settings::Product{"coins", "", "", "", true}));
@@ -120,6 +121,7 @@ TEST_F(NativeExtensionsTest, ServiceSettingsReadTheirOwnKeys) {
   NativeExtensions::Settings defaults;
   EXPECT_TRUE(defaults.products.empty());
   EXPECT_EQ(defaults.outcome, NativeExtensions::Settings::Outcome::Success);
+  EXPECT_FALSE(defaults.approveMs.has_value()) << "a deferred purchase stays deferred";
   EXPECT_FALSE(defaults.services.has_value());
   EXPECT_FALSE(defaults.resume);
 }
@@ -144,10 +146,11 @@ TEST_F(NativeExtensionsTest, MalformedSettingsAreRefusedWithWhatAndWhere) {
       {"{\"admob\": {\"mode\": \"scripted\", \"fail\": 1}}", "admob: fail: must be true or false"},
       {"{\"purchase\": {\"mode\": \"scripted\", \"fillMs\": \"5\"}}", "purchase: fillMs: must be a number of ms"},
       {"{\"purchase\": {\"mode\": \"scripted\", \"dismissMs\": 5}}",
-       "purchase: unknown setting \"dismissMs\" (mode, fillMs, products and outcome are known)"},
+       "purchase: unknown setting \"dismissMs\" (mode, fillMs, products, outcome and approveMs are known)"},
       {"{\"device\": {\"mode\": \"scripted\", \"products\": []}}", "device: unknown setting \"products\" (mode and resume"},
       {"{\"purchase\": {\"mode\": \"scripted\", \"outcome\": \"refund\"}}",
        "purchase: outcome: must be \"success\", \"fail\", \"cancel\" or \"defer\""},
+      {"{\"purchase\": {\"mode\": \"scripted\", \"approveMs\": true}}", "purchase: approveMs: must be a number of ms"},
       {"{\"purchase\": {\"mode\": \"scripted\", \"products\": {\"id\": \"a\"}}}", "purchase: products: must be a list"},
       {"{\"purchase\": {\"mode\": \"scripted\", \"products\": [{\"title\": \"A\"}]}}",
        "purchase: products[0]: \"id\" is missing or empty"},

@@ -315,4 +315,40 @@ TEST_F(GameManagerTest, RemoteConfigurationStartsPagesAndOpenButton) {
   }
 }
 
+TEST_F(GameManagerTest, TheRunDecidesOnItsAdsOnceAndTheExitAdFollows) {
+  struct Case {
+    const char* what;
+    double adStartIn;   // ms after the start
+    double remoteAt;    // ms after the start: the remote configuration arrives
+    bool ads;           // the ad manager starts (at 2000 ms)
+    double exitAdAt;    // -1: the exit ad does not start
+  } cases[] = {
+      {"the start date passed, the configuration first", -1, 1000, true, 2000},
+      {"the start date passed, the configuration later", -1, 9000, true, 9000},
+      // The date passes while the run waits for its configuration: still no ads.
+      {"the start date passes during the run", 6000, 9000, false, 9000},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const double start = wall;
+    GameConfig::instance().adStartDate = std::make_shared<flash::Date>(start + c.adStartIn);
+    GameManager::clock = [start] { return start + Player::instance().now(); };
+    std::function<void()> complete;
+    ShellHooks::whenRemoteConfigComplete = [&](std::function<void()> f) { complete = std::move(f); };
+    double exitAdAt = -1;
+    ShellHooks::startExitAd = [&] {
+      EXPECT_EQ(exitAdAt, -1) << c.what << ": started twice";
+      exitAdAt = Player::instance().now();
+    };
+    make();
+    Player::instance().advance(c.remoteAt);
+    complete();
+    Player::instance().advance(10000 - c.remoteAt);
+    EXPECT_EQ(logged("ads"), c.ads) << c.what;
+    EXPECT_EQ(exitAdAt, c.exitAdAt) << c.what;
+    EXPECT_EQ(GameManager::adsDue(), c.ads) << c.what << ": the exit ad asks, and hears the same";
+  }
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -360,6 +363,44 @@ std::pair<int, std::vector<std::string>> runProgram(const fs::path& dataDir) {
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
   const int raw = ::pclose(pipe);
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, lines(err)};
+}
+
+// Whether another process finds `lockFile` locked.
+bool lockedElsewhere(const fs::path& lockFile) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR);
+    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(FileLock, ALockAnotherProgramKeepsIsGoneWithoutUntilItIsFreeAgain) {
+  const fs::path dir = makeFreshDir("filelock"), file = dir / "list", lockFile = dir / "list.lock";
+  mossgate::testing::LockHolder holder({lockFile});
+  ASSERT_TRUE(holder.held());
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    FileLock lock(file);
+    EXPECT_FALSE(lock.held()) << "attempt " << i;
+  }
+  EXPECT_EQ(lines(::testing::internal::GetCapturedStderr()),
+            std::vector<std::string>{"mossgate: cannot lock " + lockFile.string() +
+                                     ": another program has held it for more than 200 ms (going on without the lock)"})
+      << "said once";
+  EXPECT_TRUE(holder.release()) << "the attempts waited for the other program";
+  // Free again: taken (once the wait the first attempt left queued has had it and let it go).
+  bool held = false;
+  for (int i = 0; i < 100 && !held; ++i) {
+    FileLock lock(file);
+    held = lock.held();
+    if (held) {
+      EXPECT_TRUE(lockedElsewhere(lockFile)) << "held against other programs";
+    }
+  }
+  EXPECT_TRUE(held);
+  fs::remove_all(dir);
 }
 
 TEST(MossgateBinary, StartsOnADamagedDataFolderWithoutLosingAnything) {

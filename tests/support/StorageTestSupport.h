@@ -3,7 +3,11 @@
 // file contents, stderr lines, and running a scenario where file permissions
 // hold even when the tests run as root.
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,5 +122,55 @@ inline std::optional<std::string> runWherePermissionsHold(const std::function<st
   if (result == "!") return std::nullopt;
   return result.substr(1);
 }
+
+// Another program holding advisory locks (flock) on `files` (made when
+// missing) until release(), or for `mostMs` at most, after which it lets them
+// go by itself.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::vector<std::filesystem::path>& files, int mostMs = 10000) {
+    // The release goes through a socket, whose sender is not killed when the other program is gone.
+    if (::pipe(ready_) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      for (const auto& file : files) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+      }
+      const char held = 1;
+      if (::write(ready_[1], &held, 1) != 1) ::_exit(2);
+      pollfd release{release_[0], POLLIN, 0};
+      ::_exit(::poll(&release, 1, mostMs) == 1 ? 0 : 3);
+    }
+    // Only the child writes "held" and reads "release": an end it has not
+    // written to reads as the end of the pipe when it is gone.
+    ::close(ready_[1]);
+    ::close(release_[0]);
+    ready_[1] = release_[0] = -1;
+    char held = 0;
+    held_ = pid_ > 0 && ::read(ready_[0], &held, 1) == 1;
+  }
+  ~LockHolder() {
+    release();
+    for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  bool held() const { return held_; }
+  // Lets the locks go: true when it held them until now, not let go on its own before.
+  bool release() {
+    if (pid_ <= 0) return false;
+    const char go = 1;
+    [[maybe_unused]] const auto sent = ::send(release_[1], &go, 1, MSG_NOSIGNAL);
+    int status = 0;
+    const bool waited = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
 
 }  // namespace mossgate::testing
