@@ -602,4 +602,26 @@ TEST(MossgateBinary, RefusesWhatItCannotRunWithAClearMessage) {
   fs::remove_all(dir);
 }
 
+// Without a display the program's own message is all it says: the display
+// libraries' complaints on the way (Wayland's about XDG_RUNTIME_DIR) are not
+// shown before it, nor after it.
+TEST(MossgateBinary, WithoutADisplayItsOwnMessageIsAlone) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("mossgate-nodisplay-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const std::string& runtimeDir : {std::string("-u XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR=" + (dir / "none").string()}) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + runtimeDir +
+                                " timeout 60 \"" + MOSSGATE_BINARY + "\" --data-dir \"" + (dir / "data").string() +
+                                "\" >/dev/null 2>\"" + (dir / "err.txt").string() + "\"";
+    const int raw = std::system(command.c_str());
+    std::ifstream in(dir / "err.txt");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(raw)) << command;
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << command;
+    EXPECT_EQ(err, "mossgate: no display: use --headless\n") << command;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
