@@ -28,7 +28,6 @@ namespace {
 const fs::path kSource = MOSSGATE_SOURCE_DIR;
 
 using mossgate::testing::readText;
-std::string readAll(const fs::path& p) { return readText(p); }
 
 // `text` with the dev server's default port replaced by `port`.
 std::string movedTo(std::string text, const std::string& port) {
@@ -66,20 +65,20 @@ TEST_F(ReadmeRecipes, TheReplaysOfTheReadmePlayAsTheReadmeSays) {
       if (entry.path().filename() != "work") fs::remove_all(entry.path());
     const fs::path served = kSource / "tests/fixtures" / c.served;
     for (const auto& f : fs::recursive_directory_iterator(served))
-      if (f.is_regular_file()) writeFile(fs::relative(f.path(), served).string(), movedTo(readAll(f.path()), port));
+      if (f.is_regular_file()) writeFile(fs::relative(f.path(), served).string(), movedTo(readText(f.path()), port));
     const fs::path work = root / "work" / c.replay;
     fs::create_directories(work);
     std::ofstream(work / "recipe.replay")
-        << movedTo(readAll(kSource / "tests/fixtures/replays" / c.replay), port);
+        << movedTo(readText(kSource / "tests/fixtures/replays" / c.replay), port);
 
     // The shots land in the current directory, as for the reader.
     const std::string command = "cd '" + work.string() + "' && '" + MOSSGATE_BINARY +
                                 "' --headless --replay recipe.replay --data-dir data --remote-config '" +
                                 server->url("/config/game_en.xml") + "' " + c.args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
-    const std::string out = readAll(work / "out.txt");
+    const std::string out = readText(work / "out.txt");
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out << readAll(work / "err.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out << readText(work / "err.txt");
     for (auto line : c.printed) {
       if (const size_t at = line.find("PORT"); at != std::string::npos) line.replace(at, 4, port);
       EXPECT_NE(out.find(line), std::string::npos) << line << " not in\n" << out;
@@ -118,7 +117,7 @@ TEST_F(ReadmeRecipes, TheAlertExampleRunsAsWrittenAndItsShotHasTheDialog) {
 
   // The settings it shows are the file it runs with, the replay it shows is the one it plays.
   EXPECT_EQ(nlohmann::json::parse(blocks[0].text()),
-            nlohmann::json::parse(readAll(kSource / "assets/extensions/services.json")));
+            nlohmann::json::parse(readText(kSource / "assets/extensions/services.json")));
   std::string commandLine, replay;
   for (const auto& b : blocks) {
     for (const auto& line : b.lines)
@@ -126,7 +125,7 @@ TEST_F(ReadmeRecipes, TheAlertExampleRunsAsWrittenAndItsShotHasTheDialog) {
     if (b.text().find("command PLUMWICK_BASE_ALERT") != std::string::npos) replay = b.text();
   }
   ASSERT_FALSE(commandLine.empty()) << "no command line plays the alert";
-  EXPECT_EQ(replay, readAll(kSource / "tests/fixtures/replays/alert.replay"));
+  EXPECT_EQ(replay, readText(kSource / "tests/fixtures/replays/alert.replay"));
 
   // The command line as written, from a folder of the reader's (the tree's
   // files named whole), with a data folder and the remote address of its own.
@@ -143,13 +142,13 @@ TEST_F(ReadmeRecipes, TheAlertExampleRunsAsWrittenAndItsShotHasTheDialog) {
                                 "' >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(work / "out.txt") << readAll(work / "err.txt");
-    EXPECT_EQ(readAll(work / "out.txt"), "PLUMWICK_BASE_ALERT = undefined\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readText(work / "out.txt") << readText(work / "err.txt");
+    EXPECT_EQ(readText(work / "out.txt"), "PLUMWICK_BASE_ALERT = undefined\n");
     // The shot right after the command has the dialog.
     EXPECT_GT(lightShareInTheMiddle(work / "alert.png"), 0.5);
     // The dialogs of this launch: the second brings the rate-me prompt under the alert.
     int dialogs = 0;
-    std::istringstream log(readAll(work / "data" / "extensions.jsonl"));
+    std::istringstream log(readText(work / "data" / "extensions.jsonl"));
     for (std::string line; std::getline(log, line);) {
       const auto j = nlohmann::json::parse(line);
       if (j.value("kind", "") == "start") dialogs = 0;

@@ -6,19 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace mossgate::testing {
+#include "tests/support/TextFile.h"
 
-inline std::string readText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace mossgate::testing {
 
 inline std::string readmeText() { return readText(std::filesystem::path(MOSSGATE_SOURCE_DIR) / "README.md"); }
 

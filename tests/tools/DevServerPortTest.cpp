@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/TextFile.h"
 #include "tools/devserver/DevServer.h"
 
 namespace fs = std::filesystem;
@@ -24,12 +24,7 @@ using mossgate::devserver::DevServer;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using mossgate::testing::readText;
 
 // The reply's first line to GET `path` on 127.0.0.1:port, "" when nothing answers.
 std::string statusLine(int port, const std::string& path) {
@@ -89,11 +84,11 @@ TEST_F(DevServerPort, ATakenPortIsRefusedWithAClearMessageAndStatus2) {
                               (root / "err.txt").string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << command;
-  EXPECT_EQ(WEXITSTATUS(status), 2) << readAll(root / "err.txt");
-  EXPECT_EQ(readAll(root / "err.txt"), "devserver: 127.0.0.1:" + std::to_string(port) +
+  EXPECT_EQ(WEXITSTATUS(status), 2) << readText(root / "err.txt");
+  EXPECT_EQ(readText(root / "err.txt"), "devserver: 127.0.0.1:" + std::to_string(port) +
                                            " is in use: another server listens there; stop it, or serve on "
                                            "another port with --port N\n");
-  EXPECT_EQ(readAll(root / "out.txt"), "") << "it said it serves";
+  EXPECT_EQ(readText(root / "out.txt"), "") << "it said it serves";
 
   // Every request still reaches the first server.
   for (int i = 0; i < 10; ++i) EXPECT_EQ(statusLine(port, "/a.txt"), "HTTP/1.1 200 OK") << i;
