@@ -4,11 +4,8 @@
 #include <SDL_syswm.h>
 #include <cairo.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -22,6 +19,7 @@
 #include "platform/media/SoundMixer.h"
 #include "platform/net/NavigateToURL.h"
 #include "platform/runtime/Player.h"
+#include "platform/runtime/StderrCapture.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/ui/Keyboard.h"
@@ -97,48 +95,6 @@ unsigned charCodeOf(SDL_Keycode key, Uint16 mod) {
   return 0;
 }
 
-// Holds back what is written to stderr (fd 2, by any library) from its
-// construction to end(), which gives it back as text. A capture that cannot
-// be set up holds back nothing.
-class StderrCapture {
- public:
-  StderrCapture() {
-    std::cerr.flush();
-    std::fflush(stderr);
-    file_ = std::tmpfile();
-    if (!file_) return;
-    saved_ = ::dup(STDERR_FILENO);
-    if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
-      if (saved_ >= 0) ::close(saved_);
-      saved_ = -1;
-    }
-  }
-  ~StderrCapture() { end(); }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
-
-  std::string end() {
-    std::string text;
-    if (saved_ >= 0) {
-      std::cerr.flush();
-      std::fflush(stderr);
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-      saved_ = -1;
-      std::rewind(file_);
-      char chunk[4096];
-      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) text.append(chunk, n);
-    }
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    return text;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-};
-
 // What the window owns; released in reverse order whatever way the loop ends.
 class WindowRun {
  public:
@@ -169,7 +125,7 @@ class WindowRun {
     // looks for a display (Wayland's "XDG_RUNTIME_DIR is invalid ..."): they
     // are held back until it is known whether there is one, so that without
     // a display the program's own message comes first.
-    StderrCapture probing;
+    runtime::StderrCapture probing;
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
     const std::string probed = probing.end();
     if (!started) {
