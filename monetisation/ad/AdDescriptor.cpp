@@ -20,6 +20,8 @@ std::optional<AdDescriptor> AdDescriptor::parse(std::string_view text) {
   d.w = w.toInt();
   d.h = h.toInt();
   d.url = url.toString();
+  // An address that reads as no text (an empty list) addresses nothing.
+  if (d.url.empty()) return std::nullopt;
   return d;
 }
 
