@@ -543,13 +543,17 @@ struct ReplayRunner::Exec {
   }
 
   // A container's child of that name comes before a property of the name.
-  // On the stage, what native extensions show over it (an ad) counts too.
+  // On the stage, what native extensions show over it (an ad, a dialog)
+  // counts too: of several of one name, the one on top, which the player sees.
   static std::shared_ptr<DisplayObject> childOf(const Value& v, const std::string& name) {
     auto container = v.as<DisplayObjectContainer>();
     if (!container) return nullptr;
     if (auto child = container->getChildByName(name)) return child;
     auto* stage = dynamic_cast<flash::display::Stage*>(container.get());
-    if (stage && stage->nativeLayerRaw()) return stage->nativeLayerRaw()->getChildByName(name);
+    if (!stage || !stage->nativeLayerRaw()) return nullptr;
+    const auto* layer = stage->nativeLayerRaw();
+    for (int i = layer->numChildren() - 1; i >= 0; --i)
+      if (auto child = layer->getChildAt(i); child->name() == name) return child;
     return nullptr;
   }
 
@@ -730,11 +734,24 @@ struct ReplayRunner::Exec {
         break;
       }
       case Op::Command: {
-        auto root = player().root();
-        if (!root) return fail(kError, "command: there is no root on the stage");
-        Value method = root->getProperty(quillhaven::core::GameOpenAPI::METHOD_NAME);
-        if (!method.isFunction())
-          return fail(kError, "command: the game-to-shell interface is not there (the shell has not started it)");
+        // The shell installs the interface a frame or two after the start:
+        // until then the command waits, as `until` does.
+        Value method;
+        const double start = player().now();
+        for (;;) {
+          auto root = player().root();
+          if (!root) return fail(kError, "command: there is no root on the stage");
+          method = root->getProperty(quillhaven::core::GameOpenAPI::METHOD_NAME);
+          if (method.isFunction()) break;
+          if (exited()) return -1;
+          if (player().now() - start >= kDefaultUntilMs) {
+            std::ostringstream what;
+            what << "command: the game-to-shell interface is not there after " << kDefaultUntilMs
+                 << " ms (the shell has not started it)";
+            return fail(kError, what.str());
+          }
+          player().runFrames(1);
+        }
         // A parameter {"$callback": "NAME"} is a function that counts its
         // calls (callbacks.NAME.calls) and keeps their arguments.
         // Read when the script was: the parameters are JSON and not too deep.

@@ -49,7 +49,10 @@
 //                         parameter written {"$callback": "NAME"} is handed
 //                         over as a function, whose calls the path
 //                         callbacks.NAME counts (`calls`, and the `args` of
-//                         the last one)
+//                         the last one). Before the shell has installed the
+//                         interface (its first frames) the command runs
+//                         frames until it has, at most 30000 ms, as `until`
+//                         does
 //   webnav URL            the open web view follows URL (whole, or relative
 //                         to its page) as a link on the page would, then one
 //                         frame; the view is stage.webView, reading
@@ -74,7 +77,9 @@
 // `Var` (the game's state record), `SoundMixer` (SoundMixer.soundTransform.
 // volume is 0 while the game is muted) or `callbacks` (above). Each step is a child of that name when the
 // current object is a container that has one, otherwise a property by name
-// (registered properties, dynamic variables, timeline children). Arrays take
+// (registered properties, dynamic variables, timeline children); on the
+// stage also what the native extensions show over it (stage.nativeDialog,
+// stage.adOverlay), the topmost of several of one name. Arrays take
 // `length` and indexes. A step on anything that is not an object or array
 // means the path does not resolve; so does a null or undefined before the
 // last step. Undefined at the last step is a value ("undefined").

@@ -20,7 +20,7 @@ std::optional<AdDescriptor> AdDescriptor::parse(std::string_view text) {
   d.w = w.toInt();
   d.h = h.toInt();
   d.url = url.toString();
-  // A value that reads as no address (an empty list, say) leaves nothing to show.
+  // An address that reads as no text (an empty list) addresses nothing.
   if (d.url.empty()) return std::nullopt;
   return d;
 }

@@ -2,7 +2,8 @@
 // The house ad's and the exit ad's descriptor: a JSON object with "w", "h"
 // (numbers or numeric text, read as int: the page size, below 1 full
 // screen) and "url" (the page's address), all three present and truthy (a
-// number other than 0, a non-empty text). Other keys are ignored. Anything
+// number other than 0, a non-empty text), the address not empty as text.
+// Other keys are ignored. Anything
 // else (no object, a missing or zero field, text nested deeper than
 // flash::json::read allows) is no descriptor.
 

@@ -21,6 +21,7 @@
 #include "platform/net/NavigateToURL.h"
 #include "platform/runtime/LogMask.h"
 #include "platform/runtime/Player.h"
+#include "platform/runtime/StderrCapture.h"
 #include "platform/system/Accelerometer.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/ui/Keyboard.h"
@@ -122,18 +123,27 @@ class WindowRun {
  private:
   // 0 when the window is open, else the status to exit with.
   int open() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-      std::cerr << "mossgate: no display: use --headless (" << SDL_GetError() << ")\n";
+    // The display libraries SDL tries print their own complaints while it
+    // looks for a display (Wayland's "XDG_RUNTIME_DIR is invalid ..."): they
+    // are held back until it is known whether there is one, so that without
+    // a display the program's own message comes first.
+    runtime::StderrCapture probing;
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+    const std::string probed = probing.end();
+    if (!started) {
+      std::cerr << "mossgate: no display: use --headless (" << SDL_GetError() << ")\n" << probed << std::flush;
       return kNoDisplay;
     }
     video_ = true;
     // Without a display SDL falls back to a driver that shows nothing; the
     // game would run unseen for ever. Such a driver is used only when asked
-    // for by name (SDL_VIDEODRIVER).
+    // for by name (SDL_VIDEODRIVER). What the display libraries said on the
+    // way is only that they found none.
     if (const char* driver = SDL_GetCurrentVideoDriver(); driver && isInvisibleDriver(driver) && !driverChosen()) {
       std::cerr << "mossgate: no display: use --headless\n";
       return kNoDisplay;
     }
+    std::cerr << probed << std::flush;
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 

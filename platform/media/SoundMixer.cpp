@@ -1,12 +1,14 @@
 #include "platform/media/SoundMixer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "platform/core/Error.h"
 #include "platform/media/Sound.h"
 #include "platform/media/SoundChannel.h"
 #include "platform/runtime/RuntimeLog.h"
+#include "platform/runtime/StderrCapture.h"
 #include "platform/utils/Scheduler.h"
 
 namespace flash::media {
@@ -55,13 +57,19 @@ void SoundMixer::setSoundTransform(const std::shared_ptr<SoundTransform>& t) {
 
 bool SoundMixer::openDevice() {
   std::string error;
+  // The sound libraries print their own complaints while they look for a
+  // device (ALSA's "cannot find card '0'" ...): without one the program's
+  // own warning is all that shows.
+  runtime::StderrCapture probing;
   auto device = openDeviceOutput(error);
+  const std::string probed = probing.end();
   if (!device) {
     runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
                                "mossgate: no sound device (" + error + "); playing silently");
     setOutput(nullptr);
     return false;
   }
+  std::fputs(probed.c_str(), stderr);
   setOutput(std::move(device));
   state().silent = false;
   return true;

@@ -65,20 +65,27 @@ std::string printable(const std::string& s) {
   return out;
 }
 
-void open(const std::string& url) {
+// Starts the desktop's opener on `url`; "" when it started, else why not.
+// An opener that starts but then fails says so in the log when it ends.
+std::string open(const std::string& url) {
   // No shell: the opener gets the address as its one argument.
   char program[] = "xdg-open";
   std::string arg = url;
   char* argv[] = {program, arg.data(), nullptr};
   pid_t pid = 0;
   int err = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
-  if (err != 0) {
-    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
-                               "mossgate: cannot start xdg-open for " + url + ": " + std::strerror(err));
-    return;
-  }
+  if (err != 0) return std::string("cannot start xdg-open: ") + std::strerror(err);
   // The opener usually returns at once; reap it without making the caller wait.
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  std::thread([pid, url] {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                              : "killed by signal " + std::to_string(WTERMSIG(status));
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "mossgate: xdg-open did not open " + url + " (" + how + ")");
+  }).detach();
+  return {};
 }
 
 }  // namespace
@@ -124,10 +131,16 @@ bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string
     std::lock_guard lock(gMutex);
     gNavigated.push_back(url);
   }
-  // Every link that leaves the game is in the log, opened or only recorded.
-  runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Info,
-                             std::string("mossgate: link ") + (gOpens ? "opened: " : "recorded: ") + url);
-  if (gOpens) open(url);
+  // Every link that leaves the game is in the log: recorded, opened, or not
+  // opened and why.
+  if (!gOpens) {
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Info, "mossgate: link recorded: " + url);
+  } else if (const std::string why = open(url); why.empty()) {
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Info, "mossgate: link opened: " + url);
+  } else {
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "mossgate: link not opened: " + url + " (" + why + ")");
+  }
   return true;
 }
 

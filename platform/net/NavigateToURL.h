@@ -3,10 +3,13 @@
 //
 // Only http and https addresses are accepted; anything else is refused with
 // a warning on stderr. Accepted addresses are always recorded (see
-// navigatedURLs(), and a line "mossgate: link opened: URL" or "mossgate: link
-// recorded: URL" in the runtime log); they are opened only when opening is
-// switched on (the window does this), with the desktop opener `xdg-open`
-// started directly — no shell — with the address as its one argument.
+// navigatedURLs()); they are opened only when opening is switched on (the
+// window does this), with the desktop opener `xdg-open` started directly —
+// no shell — with the address as its one argument. The runtime log says
+// which: "mossgate: link recorded: URL", "mossgate: link opened: URL", or
+// "mossgate: link not opened: URL (cannot start xdg-open: ...)"; an opener
+// that started but failed adds "mossgate: xdg-open did not open URL (exit
+// status N)" when it ends.
 
 #include <memory>
 #include <string>

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ClosedPort.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,8 +51,12 @@ int replay(const std::string& device, const std::string& name, const std::string
 TEST(InputReplay, TapsSwipesTiltAndTheOnScreenKeysMakeTheirKeyEvents) {
   fs::create_directories("input-shots");
   const fs::path record = writeRecord(fs::current_path() / "input-shots");
+  // The record's remote address is the dev server's default port: nothing answers the game here.
+  const mossgate::testing::ClosedPort closed;
   for (const char* device : {"iphone5", "ipad"}) {
-    EXPECT_EQ(replay(device, "input.replay", "--config-record " + quoted(record)), 0)
+    EXPECT_EQ(replay(device, "input.replay", "--config-record " + quoted(record) + " --remote-config " +
+                                                 closed.remoteConfig()),
+              0)
         << "see input-shots/" << device << "/input.replay.log in the build folder";
     EXPECT_TRUE(fs::exists(fs::current_path() / "input-shots" / device / "input-keys.png")) << device;
   }

@@ -16,6 +16,7 @@
 #include "platform/media/SoundTransform.h"
 #include "platform/native/CBLocation.h"
 #include "platform/native/Chartboost.h"
+#include "platform/native/NativeDialog.h"
 #include "platform/native/NativeExtensions.h"
 #include "platform/runtime/Player.h"
 #include "platform/storage/StorageFiles.h"
@@ -81,10 +82,13 @@ TEST_F(ReplayAds, CommandLinesAreCheckedBeforeAnythingRuns) {
 }
 
 TEST_F(ReplayAds, ACommandGoesThroughTheInterfaceAsAClipsCallDoes) {
-  // Without the interface the game has nothing to call.
+  // Without the interface the game has nothing to call: the command waits
+  // for it as `until` does, then gives up.
   EXPECT_EQ(run("command PLUMWICK_API_INIT"), 2);
-  EXPECT_NE(err.str().find("t.replay:1: command: the game-to-shell interface is not there"), std::string::npos)
+  EXPECT_NE(err.str().find("t.replay:1: command: the game-to-shell interface is not there after 30000 ms"),
+            std::string::npos)
       << err.str();
+  EXPECT_GE(Player::instance().now(), 30000);
 
   GameOpenAPI::instance();
   std::vector<std::string> banner;
@@ -106,6 +110,35 @@ TEST_F(ReplayAds, ACommandGoesThroughTheInterfaceAsAClipsCallDoes) {
             "PLUMWICK_IS_TV = false\n"
             "NOT_A_COMMAND = undefined\n");
   EXPECT_EQ(banner, (std::vector<std::string>{"shown", "hidden"}));
+}
+
+TEST_F(ReplayAds, ACommandSentBeforeTheShellStartedTheInterfaceWaitsForIt) {
+  // The shell installs the interface 200 ms in; the command goes through
+  // then, not later.
+  flash::utils::Scheduler::instance().schedule(200, [] { GameOpenAPI::instance(); });
+  const double frame = Player::instance().frameInterval();
+  ASSERT_EQ(run("command PLUMWICK_IS_TV\n"), 0) << err.str();
+  EXPECT_EQ(out.str(), "PLUMWICK_IS_TV = false\n");
+  EXPECT_GE(Player::instance().now(), 200);
+  EXPECT_LT(Player::instance().now(), 200 + 2 * frame);
+}
+
+TEST_F(ReplayAds, OfTwoDialogsOverTheStageAPathReachesTheOneOnTop) {
+  std::vector<std::string> chosen;
+  auto first = std::make_shared<native::NativeDialog>("Rate us", "Five stars?", "Rate", "Later");
+  auto second = std::make_shared<native::NativeDialog>("Leave?", "Sure?", "Leave", "Stay");
+  first->onChoose = [&](const std::string& label) { chosen.push_back("first " + label); };
+  second->onChoose = [&](const std::string& label) { chosen.push_back("second " + label); };
+  first->show();
+  second->show();
+  ASSERT_EQ(run("expect stage.nativeDialog.title Leave?\n"
+                "click stage.nativeDialog.noBtn\n"
+                "expect stage.nativeDialog.title Rate us\n"
+                "click stage.nativeDialog.noBtn\n"
+                "expect stage.nativeDialog undefined\n"),
+            0)
+      << err.str();
+  EXPECT_EQ(chosen, (std::vector<std::string>{"second Stay", "first Later"}));
 }
 
 TEST_F(ReplayAds, ACallbackHandedToACommandCountsItsCallsAndTheMixerIsReadable) {

@@ -25,6 +25,7 @@
 #include "platform/system/NativeApplication.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/utils/Timers.h"
+#include "tests/support/ClosedPort.h"
 
 using namespace flash;
 using flash::events::Event;
@@ -518,24 +519,27 @@ TEST(Options, CommandLine) {
 }
 
 TEST(MossgateBinary, RunsReplaysHeadless) {
+  // Files of this process's own, and a remote address that nothing answers.
+  const std::string tmp = "/tmp/mossgate-" + std::to_string(::getpid());
+  const mossgate::testing::ClosedPort closed;
+  const std::string game = " --remote-config " + closed.remoteConfig() + " --data-dir " + tmp;
   struct Case {
     std::string args;
     int status;
   } cases[] = {
       {"--demo --headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/demo.replay", 0},
       {"--demo --headless --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/malformed.replay", 2},
-      {"--headless --lang zh-CN --data-dir /tmp/mossgate-toast-test --replay " MOSSGATE_SOURCE_DIR
+      {"--headless --lang zh-CN" + game + "-toast-test --replay " MOSSGATE_SOURCE_DIR
        "/tests/fixtures/replays/toast-zh.replay",
        0},
-      {"--headless --data-dir /tmp/mossgate-startup-test --replay " MOSSGATE_SOURCE_DIR
-       "/tests/fixtures/replays/startup.replay",
+      {"--headless" + game + "-startup-test --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/startup.replay",
        0},
-      {"--headless --lang en --data-dir /tmp/mossgate-backkey-test --replay " MOSSGATE_SOURCE_DIR
+      {"--headless --lang en" + game + "-backkey-test --replay " MOSSGATE_SOURCE_DIR
        "/tests/fixtures/replays/backkey.replay",
        0},
       // --frames and --screenshot run headless without --headless.
       {"--demo --frames 3", 0},
-      {"--demo --screenshot /tmp/mossgate-frames-test.png --frames 1", 0},
+      {"--demo --screenshot " + tmp + "-frames-test.png --frames 1", 0},
   };
   for (const auto& c : cases) {
     // None of them needs a display.
@@ -545,6 +549,7 @@ TEST(MossgateBinary, RunsReplaysHeadless) {
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), c.status) << command;
   }
+  std::system(("rm -rf " + tmp + "-*").c_str());
 }
 
 TEST(MossgateBinary, RefusesWhatItCannotRunWithAClearMessage) {
@@ -598,6 +603,28 @@ TEST(MossgateBinary, RefusesWhatItCannotRunWithAClearMessage) {
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), 2) << command << "\n" << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << command << "\n" << err;
+  }
+  fs::remove_all(dir);
+}
+
+// Without a display the program's own message is all it says: the display
+// libraries' complaints on the way (Wayland's about XDG_RUNTIME_DIR) are not
+// shown before it, nor after it.
+TEST(MossgateBinary, WithoutADisplayItsOwnMessageIsAlone) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("mossgate-nodisplay-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const std::string& runtimeDir : {std::string("-u XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR=" + (dir / "none").string()}) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + runtimeDir +
+                                " timeout 60 \"" + MOSSGATE_BINARY + "\" --data-dir \"" + (dir / "data").string() +
+                                "\" >/dev/null 2>\"" + (dir / "err.txt").string() + "\"";
+    const int raw = std::system(command.c_str());
+    std::ifstream in(dir / "err.txt");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(raw)) << command;
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << command;
+    EXPECT_EQ(err, "mossgate: no display: use --headless\n") << command;
   }
   fs::remove_all(dir);
 }

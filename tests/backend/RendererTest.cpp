@@ -608,7 +608,9 @@ TEST_F(RendererTest, NewArtIsMadeInTheBackgroundBeforeItIsDrawn) {
   }
   Renderer r;
   bool ready = false;
-  for (int i = 0; i < 400 && !(ready = r.prepareStage(*stage, 2.0)); ++i)
+  // The workers take what the machine gives them: the bound is a hang guard
+  // (a minute), not a time the work must keep to.
+  for (int i = 0; i < 12000 && !(ready = r.prepareStage(*stage, 2.0)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(ready);
   EXPECT_EQ(r.cacheStats().entries, 3u);
@@ -650,7 +652,9 @@ TEST_F(RendererTest, AWholeRedrawLetsANearBitmapStandInForArtItHasSeen) {
   EXPECT_FALSE(r.takeProvisional().empty());
   EXPECT_EQ(at3.rgb(15, 30), kBlue);
   bool ready = false;
-  for (int i = 0; i < 400 && !(ready = r.prepareStage(*stage, 3.0)); ++i)
+  // The workers take what the machine gives them: the bound is a hang guard
+  // (a minute), not a time the work must keep to.
+  for (int i = 0; i < 12000 && !(ready = r.prepareStage(*stage, 3.0)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(ready);
 }

@@ -9,16 +9,24 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/ClosedPort.h"
 
 namespace {
 
+// Runs a replay in game-shots/ on a data folder of this process's (`dataDir`
+// and its id), with a remote address that nothing answers.
 int runReplay(const std::string& name, const std::string& dataDir, const std::string& options = "") {
+  const std::string data = dataDir + "-" + std::to_string(::getpid());
+  const mossgate::testing::ClosedPort closed;
   const std::string command = std::string("mkdir -p game-shots && cd game-shots && \"") + MOSSGATE_BINARY +
-                              "\" --headless --lang en " + options + " --data-dir " + dataDir +
-                              " --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/" + name + " > " + name +
-                              ".log 2>&1";
-  std::system(("rm -rf " + dataDir).c_str());
+                              "\" --headless --lang en " + options + " --data-dir " + data + " --remote-config " +
+                              closed.remoteConfig() + " --replay " MOSSGATE_SOURCE_DIR "/tests/fixtures/replays/" +
+                              name + " > " + name + ".log 2>&1";
+  std::system(("rm -rf " + data).c_str());
   const int raw = std::system(command.c_str());
+  std::system(("rm -rf " + data).c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,36 @@ TEST(SoundAssets, CommittedFilesAreTheToolsOutput) {
     f.put(byte);
   }
   EXPECT_NE(runSynth("--check '" + copy.string() + "'"), 0);
+  fs::remove_all(copy);
+}
+
+// Run on a folder that holds its output, the tool rewrites only the file
+// whose bytes differ: the others keep their times, so the build that packs
+// them has nothing to do.
+TEST(SoundAssets, TheToolWritesOnlyTheFilesWhoseBytesChange) {
+  const fs::path copy = fs::temp_directory_path() / ("mossgate-sounds-rewrite-" + std::to_string(::getpid()));
+  fs::remove_all(copy);
+  fs::create_directories(copy);
+  for (const auto& e : fs::directory_iterator(kSounds))
+    if (e.path().extension() == ".wav") fs::copy_file(e.path(), copy / e.path().filename());
+  std::ofstream(copy / "drop.wav", std::ios::binary | std::ios::trunc) << "not a sound";
+  // Each file's time a day back, as the file system keeps it.
+  const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  std::map<std::string, fs::file_time_type> times;
+  for (const auto& e : fs::directory_iterator(copy)) {
+    fs::last_write_time(e.path(), dayAgo);
+    times[e.path().filename().string()] = fs::last_write_time(e.path());
+  }
+
+  ASSERT_EQ(runSynth("'" + copy.string() + "'"), 0);
+  int kept = 0;
+  for (const auto& [name, time] : times) {
+    const bool changed = name == "drop.wav";
+    EXPECT_EQ(fs::last_write_time(copy / name) != time, changed) << name;
+    kept += !changed;
+  }
+  EXPECT_EQ(kept, 7);
+  EXPECT_EQ(runSynth("--check '" + copy.string() + "'"), 0) << "drop.wav was written again";
   fs::remove_all(copy);
 }
 

@@ -306,6 +306,29 @@ TEST_F(SoundTest, UnknownOrUnreadableSoundsAreSilentAndEndAtOnce) {
   }
 }
 
+// Without a sound device the program's warning is all that shows: what the
+// sound libraries print while they look for one is held back. (ALSA, pointed
+// at a configuration that is not there, fails and complains.)
+TEST_F(SoundTest, WithoutASoundDeviceOnlyTheProgramsWarningShows) {
+  struct Env {
+    const char* name;
+    std::string was;
+    bool set;
+  } env[] = {{"SDL_AUDIODRIVER", "", false}, {"ALSA_CONFIG_PATH", "", false}};
+  for (auto& e : env)
+    if (const char* v = std::getenv(e.name)) e = {e.name, v, true};
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", "/nonexistent/mossgate-alsa.conf", 1);
+  testing::internal::CaptureStderr();
+  const bool opened = SoundMixer::openDevice();
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (auto& e : env) e.set ? setenv(e.name, e.was.c_str(), 1) : unsetenv(e.name);
+  if (opened) GTEST_SKIP() << "a sound device opened";
+  EXPECT_TRUE(SoundMixer::silent());
+  EXPECT_EQ(err.rfind("mossgate: no sound device (", 0), 0u) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
 TEST_F(SoundTest, TheSoundDeviceKeepsTheSameTime) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (!SoundMixer::openDevice()) GTEST_SKIP() << "no SDL audio driver";

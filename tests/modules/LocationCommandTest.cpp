@@ -105,7 +105,9 @@ TEST(AdDescriptor, NeedsAllThreeFieldsTruthy) {
       {R"({"w": 0, "h": 400, "url": "http://a.example/p.html"})", false, 0, 0},
       {R"({"w": 600, "url": "http://a.example/p.html"})", false, 0, 0},
       {R"({"w": 600, "h": 400, "url": ""})", false, 0, 0},
-      {R"({"w": 600, "h": 400, "url": []})", false, 0, 0},
+      // A list is truthy but reads as no address.
+      {R"({"w": "320", "h": "490.%", "url": []})", false, 0, 0},
+      {R"({"w": 600, "h": 400, "url": [""]})", false, 0, 0},
       {R"([600, 400])", false, 0, 0},
       {"garbage", false, 0, 0},
   };

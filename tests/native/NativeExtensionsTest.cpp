@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -287,15 +289,26 @@ TEST_F(NativeExtensionsTest, EachRunsPartOfTheLogFileBeginsWithAStartLine) {
   Player::instance().advance(500);
   EXPECT_FALSE(fs::exists(dir / "extensions.jsonl"));
 
-  const auto utcNow = [] {
-    const std::time_t t = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    return std::string(text);
+  // The bounds come from the clock the start line reads (the system clock,
+  // to the millisecond): std::time reads a coarser clock that can lag it by
+  // a tick, and near a second's boundary the two disagree.
+  const auto msNow = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
   };
-  const std::string before = utcNow();
+  // A start line's time ("2026-12-17T21:58:12.001Z") in ms since 1970, -1 when it is not one.
+  const auto msOf = [](const std::string& text) -> long long {
+    std::tm utc{};
+    int ms = -1;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                    &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &ms) != 7)
+      return -1;
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    return static_cast<long long>(::timegm(&utc)) * 1000 + ms;
+  };
+  const long long before = msNow();
   // Two runs on one data folder, each a fresh runtime whose clock starts again.
   for (int run = 0; run < 2; ++run) {
     Player::instance().reset();
@@ -305,7 +318,7 @@ TEST_F(NativeExtensionsTest, EachRunsPartOfTheLogFileBeginsWithAStartLine) {
     auto context = ExtensionContext::createExtensionContext("chartboost");
     context->call("startWith", {Value("app"), Value("signature")});
   }
-  const std::string after = utcNow() + "\x7f";
+  const long long after = msNow();
 
   const auto lines = fileLines();
   ASSERT_EQ(lines.size(), 6u);
@@ -317,8 +330,8 @@ TEST_F(NativeExtensionsTest, EachRunsPartOfTheLogFileBeginsWithAStartLine) {
     EXPECT_EQ(start["pid"], static_cast<int>(::getpid())) << start;
     const std::string time = start["time"];
     EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)"))) << time;
-    EXPECT_LE(before, time);
-    EXPECT_LT(time, after);
+    EXPECT_LE(before, msOf(time)) << time;
+    EXPECT_LE(msOf(time), after) << time;
     EXPECT_EQ(lines[at + 1]["name"], "createExtensionContext");
     EXPECT_EQ(lines[at + 1]["t"], 700) << "the clock of the run";
     EXPECT_EQ(lines[at + 2]["name"], "startWith");

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +19,7 @@
 #include "platform/net/URLVariables.h"
 #include "platform/utils/ByteArray.h"
 #include "platform/runtime/Player.h"
+#include "platform/runtime/RuntimeLog.h"
 #include "platform/utils/RealTimePacing.h"
 #include "tests/support/ClockWatch.h"
 #include "tests/support/DevServerFixture.h"
@@ -394,6 +400,69 @@ TEST(NavigateToURLTest, OpensOnlyHttpAndHttpsAndRecordsThem) {
   expected.push_back("https://example.com/page?id=a%20b");
   EXPECT_EQ(flash::net::navigatedURLs(), expected);
   flash::net::clearNavigatedURLs();
+}
+
+// The runtime log's lines written since `before`, as text.
+std::vector<std::string> logSince(uint64_t before) {
+  std::vector<std::string> out;
+  for (const auto& line : flash::runtime::RuntimeLog::since(before)) out.push_back(line.text);
+  return out;
+}
+
+// Waits, as a hang guard only, until `done` holds.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+TEST(NavigateToURLTest, TheLogSaysWhetherTheDesktopsOpenerOpenedTheLink) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("mossgate-opener-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  // Three desktops: one without an opener, one whose opener works, one whose opener fails.
+  for (const char* name : {"none", "works", "fails"}) fs::create_directories(dir / name);
+  const auto opener = [&](const char* name, const std::string& body) {
+    const fs::path script = dir / name / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(script.c_str(), 0755);
+  };
+  opener("works", "echo \"$1\" >'" + (dir / "opened.txt").string() + "'");
+  opener("fails", "exit 3");
+  const char* path = std::getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  flash::net::OpenLinksInBrowser opening;
+  const auto open = [&](const char* desktop, const std::string& url) {
+    ::setenv("PATH", (dir / desktop).c_str(), 1);
+    const uint64_t before = flash::runtime::RuntimeLog::last();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(flash::net::navigateToURL(URLRequest::make(url)));
+    testing::internal::GetCapturedStderr();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    return before;
+  };
+
+  uint64_t before = open("none", "http://example.com/none");
+  EXPECT_EQ(logSince(before), std::vector<std::string>{"mossgate: link not opened: http://example.com/none "
+                                                       "(cannot start xdg-open: No such file or directory)"});
+
+  before = open("works", "http://example.com/works");
+  EXPECT_EQ(logSince(before), std::vector<std::string>{"mossgate: link opened: http://example.com/works"});
+  EXPECT_TRUE(eventually([&] { return fs::exists(dir / "opened.txt") && fs::file_size(dir / "opened.txt") > 0; }));
+  std::ifstream in(dir / "opened.txt");
+  std::string handed;
+  std::getline(in, handed);
+  EXPECT_EQ(handed, "http://example.com/works");
+
+  before = open("fails", "http://example.com/fails");
+  const std::vector<std::string> failed = {"mossgate: link opened: http://example.com/fails",
+                                           "mossgate: xdg-open did not open http://example.com/fails (exit status 3)"};
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(eventually([&] { return logSince(before).size() >= 2; }));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logSince(before), failed);
+
+  flash::net::clearNavigatedURLs();
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -23,32 +23,21 @@
 #include "shell/GameRemoteConfig.h"
 #include "shell/remote/XmlDocument.h"
 #include "tools/devserver/DevServer.h"
+#include "tests/support/ReadmeText.h"
 
 namespace fs = std::filesystem;
 using mossgate::devserver::DevServer;
 using quillhaven::core::GameConfig;
 using quillhaven::core::GameRemoteConfig;
+using mossgate::testing::readmeBlocks;
+using mossgate::testing::readmeSection;
+using mossgate::testing::readText;
+using mossgate::testing::shellWords;
 
 namespace {
 
 const fs::path kSource = MOSSGATE_SOURCE_DIR;
 const std::string kLocal = "http://127.0.0.1:";
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The README section under `heading`, up to the next one.
-std::string readmeSection(const std::string& heading) {
-  const std::string text = readText(kSource / "README.md");
-  const size_t at = text.find("\n## " + heading + "\n");
-  if (at == std::string::npos) return "";
-  const size_t end = text.find("\n## ", at + 1);
-  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
 
 // The word of `text` at `at`: up to white space, a backtick or a parenthesis.
 std::string wordAt(const std::string& text, size_t at) {
@@ -90,61 +79,6 @@ TEST(DevServerExample, TheReadmeServesWhatTheRecordAndTheExampleAskFor) {
   ASSERT_TRUE(remote);
   expectServed(*remote, served);
   EXPECT_NE(section.find(*remote), std::string::npos) << "the README names the record's address " << *remote;
-}
-
-// The fenced code blocks of the README, each with the heading of its section.
-struct CodeBlock {
-  std::string section;
-  std::vector<std::string> lines;
-};
-std::vector<CodeBlock> readmeBlocks() {
-  std::istringstream in(readText(kSource / "README.md"));
-  std::vector<CodeBlock> blocks;
-  std::string section;
-  bool inBlock = false;
-  size_t indent = 0;  // of the block's fence: a block inside a list item is indented
-  for (std::string line; std::getline(in, line);) {
-    const size_t text = std::min(line.find_first_not_of(' '), line.size());
-    if (line.compare(text, 3, "```") == 0) {
-      inBlock = !inBlock;
-      indent = text;
-      if (inBlock) blocks.push_back({section, {}});
-    } else if (inBlock) {
-      blocks.back().lines.push_back(line.substr(std::min(indent, text)));
-    } else if (line.rfind("## ", 0) == 0) {
-      section = line.substr(3);
-    }
-  }
-  EXPECT_FALSE(inBlock) << "README.md ends inside a code block";
-  return blocks;
-}
-
-// The words of a command line, quotes taken off (no escapes in the README).
-std::vector<std::string> shellWords(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool any = false;
-  char quote = 0;
-  for (char c : line) {
-    if (quote) {
-      if (c == quote) quote = 0;
-      else word += c;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      any = true;
-    } else if (c == '#' && !any && word.empty()) {
-      break;  // a comment
-    } else if (c == ' ' || c == '\t') {
-      if (any) words.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(word);
-  return words;
 }
 
 // What `make play` and `make programs` build: the Makefile's PROGRAMS.
@@ -251,6 +185,34 @@ TEST(Readme, EveryExampleRunsAsWrittenOnAFreshClone) {
     }
   }
   EXPECT_GE(commands, 10);
+}
+
+// Followed in order, the README's examples never start a dev server while
+// an earlier one still holds the port: each stops the server it started
+// (`kill $!`) before its block ends.
+TEST(Readme, EachExampleStopsTheServerItStartsBeforeTheNextStartsOne) {
+  int started = 0;
+  for (const auto& block : readmeBlocks()) {
+    bool running = false;
+    for (const auto& line : block.lines) {
+      const auto words = shellWords(line);
+      if (words.empty()) continue;
+      if (words[0] == "build/devserver") {
+        EXPECT_EQ(words.back(), "&") << block.section << ": " << line << ": the example goes on while it serves";
+        EXPECT_FALSE(running) << block.section << ": " << line << ": a second server on the same port";
+        running = true;
+        ++started;
+      } else if (line == "kill $!") {
+        EXPECT_TRUE(running) << block.section << ": nothing to stop";
+        running = false;
+      } else {
+        // `$!` must still name the server when the block stops it.
+        EXPECT_FALSE(running && words.back() == "&") << block.section << ": " << line;
+      }
+    }
+    EXPECT_FALSE(running) << block.section << ": the server it started still holds the port";
+  }
+  EXPECT_GE(started, 4);
 }
 
 TEST(Readme, TheUsageLinesAreTheProgramsAndNameEveryOption) {

@@ -1,6 +1,9 @@
 #include "tools/devserver/DevServer.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +15,9 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace mossgate::devserver {
@@ -68,6 +73,29 @@ std::optional<fs::path> fileUnder(const fs::path& root, const std::string& path,
   auto [b, f] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
   if (b != base.end()) return std::nullopt;
   return file;
+}
+
+// The listening socket's options. The library's default adds SO_REUSEPORT,
+// with which a second server on a taken port starts without a word and the
+// two share the requests at random; SO_REUSEADDR alone still lets a server
+// restart on a port whose last connections are closing.
+void listenerOptions(int sock) {
+  int yes = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Why 127.0.0.1:port cannot be bound, as errno (0 when it can now).
+int bindError(int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (sock < 0) return errno;
+  listenerOptions(sock);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int err = ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+  ::close(sock);
+  return err;
 }
 
 }  // namespace
@@ -151,6 +179,7 @@ DevServer::DevServer(fs::path root) : impl_(std::make_shared<Impl>()) {
   // The accept loop wakes every 50 ms, so it sees a stop() even when closing
   // the socket did not interrupt a blocked accept.
   impl_->server.set_idle_interval(0, 50000);
+  impl_->server.set_socket_options(listenerOptions);
   auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
   impl_->server.Get(".*", handler);
   impl_->server.Post(".*", handler);
@@ -168,7 +197,12 @@ int DevServer::start(int port) {
   }
   if (impl_->port <= 0) {
     impl_->port = 0;
-    throw std::runtime_error("devserver: cannot listen on 127.0.0.1:" + std::to_string(port));
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const int err = port == 0 ? 0 : bindError(port);
+    if (err == EADDRINUSE)
+      throw CannotListen("devserver: " + address + " is in use: another server listens there", true);
+    throw CannotListen("devserver: cannot listen on " + address + (err ? std::string(": ") + std::strerror(err) : ""),
+                       false);
   }
   // The socket listens already; connections wait until the loop accepts them.
   impl_->loopEnded = false;

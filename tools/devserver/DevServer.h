@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,16 @@ class DevServer {
   DevServer(const DevServer&) = delete;
   DevServer& operator=(const DevServer&) = delete;
 
+  // Why start() could not listen: the port is taken (by another server, this
+  // one or any other program), or something else (the text says what).
+  struct CannotListen : std::runtime_error {
+    CannotListen(const std::string& what, bool inUse) : std::runtime_error(what), inUse(inUse) {}
+    bool inUse;
+  };
+
   // Listens on 127.0.0.1:port (0: any free port) on a thread of its own.
-  // Returns the port; throws std::runtime_error when it cannot listen.
+  // A port that something already listens on is refused, never shared.
+  // Returns the port; throws CannotListen when it cannot listen.
   int start(int port = 0);
   // Stops listening and waits for the thread (also done by the destructor).
   void stop();

@@ -6,7 +6,8 @@
 // The port is 8765 unless --port says otherwise: the one of the built-in
 // configuration record's remote address. --fail PATH answers 500 for PATH;
 // --delay PATH MS waits MS milliseconds before answering PATH. Runs until
-// interrupted (Ctrl-C).
+// interrupted (Ctrl-C). A port that another server already listens on is
+// refused (exit status 2), as is any port it cannot listen on.
 
 #include <signal.h>
 
@@ -54,9 +55,9 @@ int main(int argc, char** argv) {
   }
   try {
     server.start(port);
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
-    return 1;
+  } catch (const mossgate::devserver::DevServer::CannotListen& e) {
+    std::cerr << e.what() << (e.inUse ? "; stop it, or serve on another port with --port N" : "") << "\n";
+    return 2;
   }
   std::cout << "devserver: serving " << dir << " at " << server.url("/") << std::endl;
 

@@ -1,6 +1,7 @@
 // soundsynth: makes the game's sounds (16-bit mono PCM WAV, 22050 Hz).
 //
-//   soundsynth assets/game/sounds            writes the eight sounds
+//   soundsynth assets/game/sounds            writes the eight sounds (only
+//                                            those whose bytes change)
 //   soundsynth --check assets/game/sounds    fails unless the files there are
 //                                            exactly what it would write
 //
@@ -434,6 +435,9 @@ int main(int argc, char** argv) {
       }
       continue;
     }
+    // A file that already holds these bytes is left alone: rewriting it
+    // would only make the build pack the library and compile it again.
+    if (readFile(path) == bytes) continue;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
