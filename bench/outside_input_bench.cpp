@@ -58,6 +58,8 @@
 #include "shell/remote/XmlDocument.h"
 #include "tools/devserver/DevServer.h"
 
+#include "bench/BenchShell.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using flash::runtime::Player;
@@ -93,29 +95,7 @@ void runFramesUntil(const std::function<bool()>& done, double ms) {
 
 // An iPhone 5 screen showing the stage, the shell's library and system manager.
 void startShell(const fs::path& data) {
-  flash::storage::DataDirectory::set(data);
-  TimerUtil::reset();
-  ShellHooks::reset();
-  GameRemoteConfig::reset();
-  DataManager::reset();
-  UIData::reset();
-  GameUtils::reset();
-  GameConfig::useEmbeddedRecord();
-  GameConfig::instance().remoteConfigUrl.reset();
-  GameInfo::reset();
-  flash::system::DeviceProfile::named("iphone5").apply();
-  Player::Options options;
-  options.screenWidth = 1136;
-  options.screenHeight = 640;
-  Player::instance().reset(options);
-  Player::instance().setRoot(std::make_shared<flash::display::MovieClip>());
-  GameConfig::instance().aspectRatio = "landscape";
-  GameInfo::init(Player::instance().stage(), "landscape", "showAll");
-  GameSystemManager::init();
-  GameResourceManager::reset();
-  GameResourceManager::setConfig({});
-  GameResourceManager::instance();
-  flash::utils::Scheduler::instance().runTurn();
+  mossgate::bench::startShell(data);
   Player::instance().runFrames(2);
 }
 

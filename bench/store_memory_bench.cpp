@@ -61,6 +61,8 @@
 #include "shell/ui/ScrollPanel.h"
 #include "tools/devserver/DevServer.h"
 
+#include "bench/BenchShell.h"
+
 namespace fs = std::filesystem;
 using flash::runtime::Player;
 using namespace quillhaven::core;
@@ -156,29 +158,7 @@ void BM_StoreMemory(benchmark::State& state) {
   std::ofstream(root / "www/games.json", std::ios::binary) << doc.str();
 
   // The shell the store stands on: an iPhone 5 screen showing the stage.
-  flash::storage::DataDirectory::set(root / "data");
-  TimerUtil::reset();
-  ShellHooks::reset();
-  GameRemoteConfig::reset();
-  DataManager::reset();
-  UIData::reset();
-  GameUtils::reset();
-  GameConfig::useEmbeddedRecord();
-  GameConfig::instance().remoteConfigUrl.reset();
-  GameInfo::reset();
-  flash::system::DeviceProfile::named("iphone5").apply();
-  Player::Options options;
-  options.screenWidth = 1136;
-  options.screenHeight = 640;
-  Player::instance().reset(options);
-  Player::instance().setRoot(std::make_shared<flash::display::MovieClip>());
-  GameConfig::instance().aspectRatio = "landscape";
-  GameInfo::init(Player::instance().stage(), "landscape", "showAll");
-  GameSystemManager::init();
-  GameResourceManager::reset();
-  GameResourceManager::setConfig({});
-  GameResourceManager::instance();
-  flash::utils::Scheduler::instance().runTurn();
+  mossgate::bench::startShell(root / "data");
   // Every frame that changed is drawn, as the window draws it.
   auto stage = Player::instance().stage();
   cairo_surface_t* screen =

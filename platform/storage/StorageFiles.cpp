@@ -349,11 +349,30 @@ void waitForLock(const std::shared_ptr<LockWait>& wait, int waitFd, const std::s
   ::close(waitFd);
 }
 
+// A lock file's first bytes name the process of this program that holds
+// it (its pid, 0 once let go), so that a waiter can tell a program sharing
+// the data folder, busy with a change, from an outside one keeping it.
+bool heldForAChange(int recordFd) {
+  if (recordFd < 0) return false;
+  int32_t pid = 0;
+  if (::pread(recordFd, &pid, sizeof pid, 0) != static_cast<ssize_t>(sizeof pid) || pid <= 0) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+void recordHolder(int recordFd, int32_t pid) {
+  if (::pwrite(recordFd, &pid, sizeof pid, 0) != static_cast<ssize_t>(sizeof pid)) {
+    // Unrecorded, a waiter takes the holder for an outside program: it waits less.
+  }
+}
+
 // Takes the advisory lock on `fd` (the file `name`): at once when it is
-// free, else waiting for it at most kLockWaitMs, first come, first served
-// among the waiters (waitForLock). False when another program held it all
-// that time, or the lock cannot be taken at all (`why` says).
-bool lockWithin(int fd, const std::string& name, std::string& why) {
+// free, else waiting for it, first come, first served among the waiters
+// (waitForLock). An outside program holding it is waited for kLockWaitMs at
+// most; while the holder is this program at work on a change (recorded in
+// `recordFd`, when given), the wait goes on for up to kChangeWaitMs. False
+// when the lock was not had in that time, or cannot be taken at all (`why`
+// says).
+bool lockWithin(int fd, const std::string& name, std::string& why, int recordFd = -1) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
@@ -381,13 +400,25 @@ bool lockWithin(int fd, const std::string& name, std::string& why) {
     why = std::string("no thread to wait on: ") + e.what();
     return false;
   }
+  const auto started = std::chrono::steady_clock::now();
   std::unique_lock guard(wait->mutex);
-  if (!wait->changed.wait_for(guard, std::chrono::milliseconds(kLockWaitMs), [&] { return wait->done; })) {
-    wait->abandoned = true;
-    std::lock_guard stuck(stuckMutex);
-    stuckLocks[name] = wait;
-    why = heldTooLong();
-    return false;
+  auto slice = std::chrono::milliseconds(kLockWaitMs);
+  // Between two holders of this program the record reads empty for a moment:
+  // an outside holder is one seen twice in a row.
+  int outsideSeen = 0;
+  while (!wait->changed.wait_for(guard, slice, [&] { return wait->done; })) {
+    outsideSeen = heldForAChange(recordFd) ? 0 : outsideSeen + 1;
+    const bool tooLong = std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(kChangeWaitMs);
+    if (outsideSeen >= 2 || tooLong) {
+      wait->abandoned = true;
+      std::lock_guard stuck(stuckMutex);
+      stuckLocks[name] = wait;
+      why = tooLong ? "a program sharing the data folder has held it for more than " + std::to_string(kChangeWaitMs) +
+                          " ms"
+                    : heldTooLong();
+      return false;
+    }
+    slice = std::chrono::milliseconds(outsideSeen ? 20 : 50);
   }
   if (!wait->locked) why = errnoText(wait->err);
   return wait->locked;
@@ -562,16 +593,20 @@ FileLock::FileLock(const fs::path& file) {
     return;
   }
   std::string why;
-  if (!lockWithin(fd_, lockFile.string(), why)) {
+  if (!lockWithin(fd_, lockFile.string(), why, fd_)) {
     reportOnce("cannot lock " + lockFile.string() + ": " + why + " (going on without the lock)");
     ::close(fd_);
     fd_ = -1;
+    return;
   }
+  recordHolder(fd_, static_cast<int32_t>(::getpid()));
 }
 
 FileLock::~FileLock() {
+  if (fd_ < 0) return;
+  recordHolder(fd_, 0);
   // Closing releases the lock.
-  if (fd_ >= 0) ::close(fd_);
+  ::close(fd_);
 }
 
 }  // namespace flash::storage

@@ -14,17 +14,11 @@
 
 #include "tests/support/DevServerFixture.h"
 #include "tools/configrec/ConfigRec.h"
+#include "tests/support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ControlCharactersProgram : public mossgate::testing::DevServerFixture {};
 
@@ -35,10 +29,10 @@ TEST_F(ControlCharactersProgram, OutsideTextOnStderrHasItsControlCharactersEscap
   fs::remove_all(work);
   fs::create_directories(work);
   const fs::path config = fs::path(MOSSGATE_SOURCE_DIR) / "assets/config";
-  auto source = nlohmann::ordered_json::parse(readAll(config / "record.json"));
+  auto source = nlohmann::ordered_json::parse(mossgate::testing::readText(config / "record.json"));
   source["scaleMode"] = std::string("\0", 1) + esc;
   const auto appId =
-      mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
+      mossgate::configrec::descriptorAppId(mossgate::testing::readText(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
   const auto record = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, config), appId);
   std::ofstream(work / "record.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
@@ -50,7 +44,7 @@ TEST_F(ControlCharactersProgram, OutsideTextOnStderrHasItsControlCharactersEscap
                               "' --config-record '" + (work / "record.bin").string() + "' --remote-config '" +
                               server->url("/config/game_en.xml") + "' >/dev/null 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
-  const std::string text = readAll(err);
+  const std::string text = mossgate::testing::readText(err);
   fs::remove_all(work);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
 

@@ -25,17 +25,11 @@
 
 #include "tests/support/DevServerFixture.h"
 #include "tests/support/GameRecord.h"
+#include "tests/support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The printed value of `path` in a replay's output ("PATH = VALUE").
 double printed(const std::string& out, const std::string& path, size_t from = 0) {
@@ -93,7 +87,7 @@ class StoreProgram : public mossgate::testing::DevServerFixture, public ::testin
     here.pop_back();
     for (const auto& entry : fs::recursive_directory_iterator(remote)) {
       if (!entry.is_regular_file()) continue;
-      std::string body = readAll(entry.path());
+      std::string body = mossgate::testing::readText(entry.path());
       const auto ext = entry.path().extension();
       if (ext == ".json" || ext == ".xml")
         for (size_t at = body.find("http://127.0.0.1:8765"); at != std::string::npos;
@@ -103,7 +97,7 @@ class StoreProgram : public mossgate::testing::DevServerFixture, public ::testin
     }
     // Four more games, so that the list is longer than a line and the window
     // on every profile.
-    auto store = nlohmann::ordered_json::parse(readAll(root / "store/games.json"));
+    auto store = nlohmann::ordered_json::parse(mossgate::testing::readText(root / "store/games.json"));
     for (int i = 1; i <= 4; ++i) {
       auto game = store["games"][i];
       game["name"] = game["name"].get<std::string>() + " II";
@@ -138,9 +132,9 @@ class StoreProgram : public mossgate::testing::DevServerFixture, public ::testin
                                 "' --remote-config '" + server->url("/config/game_en.xml") + "' >'" + out.string() +
                                 "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
-    lastErr = readAll(err);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(out) << lastErr;
-    return readAll(out);
+    lastErr = mossgate::testing::readText(err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mossgate::testing::readText(out) << lastErr;
+    return mossgate::testing::readText(out);
   }
   std::string shot(const std::string& what) const {
     return "shot " + (shots / (what + "-" + GetParam() + ".png")).string() + " screen";
@@ -203,7 +197,7 @@ TEST_P(StoreProgram, TheStoreScrollsAndOpensAndTheNextStartShowsItsGames) {
   EXPECT_NE(lastErr.find(std::string("mossgate: link recorded: https://apps.apple.com/app/id1000000011")),
             std::string::npos)
       << lastErr;
-  const std::string analytics = readAll(work / "data" / "analytics.jsonl");
+  const std::string analytics = mossgate::testing::readText(work / "data" / "analytics.jsonl");
   EXPECT_NE(analytics.find("/AppStore2_Open/"), std::string::npos);
   EXPECT_NE(analytics.find("/AppStore2_ShowApp/"), std::string::npos);
   EXPECT_NE(analytics.find("name=Lantern Lane"), std::string::npos);

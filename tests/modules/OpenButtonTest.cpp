@@ -28,6 +28,7 @@
 #include "shell/GameResourceManager.h"
 #include "shell/ui/UIBase.h"
 #include "tests/modules/PagesFixture.h"
+#include "tests/support/TextFile.h"
 
 namespace {
 
@@ -42,13 +43,6 @@ using quillhaven::modules::appstore::AppStoreLogo;
 using quillhaven::modules::appstore::InGameAppStore;
 using quillhaven::modules::h5::H5PageChannel;
 using quillhaven::modules::h5::H5PagesManager;
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class OpenButtonTest : public mossgate::testing::PagesFixture {
  protected:
@@ -210,10 +204,10 @@ TEST_F(OpenButtonTest, TheCornerComesFromTheRecord) {
 
 TEST_F(OpenButtonTest, TheIconIsTakenOnlyWhenItIsAPicture) {
   const std::filesystem::path images = std::filesystem::path(MOSSGATE_SOURCE_DIR) / "fuzz/corpus/image";
-  writeFile("icon.png", readFile(images / "rgb-4x4.png"));
-  writeFile("icon.gif", readFile(images / "one-pixel.gif"));
+  writeFile("icon.png", mossgate::testing::readText(images / "rgb-4x4.png"));
+  writeFile("icon.gif", mossgate::testing::readText(images / "one-pixel.gif"));
   writeFile("icon.html", "<html><body>not a picture</body></html>");
-  writeFile("library.bin", readFile(std::filesystem::path(MOSSGATE_SOURCE_DIR) / "fuzz/corpus/library/demo-payload"));
+  writeFile("library.bin", mossgate::testing::readText(std::filesystem::path(MOSSGATE_SOURCE_DIR) / "fuzz/corpus/library/demo-payload"));
   auto button = start("{}");
   ASSERT_TRUE(runUntil([&] { return button->shownContent() != nullptr; }))
       << "the store logo, once the library has loaded";

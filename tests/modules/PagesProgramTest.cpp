@@ -20,17 +20,11 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/DevServerFixture.h"
+#include "tests/support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> analyticsScreens(const fs::path& p) {
   std::vector<std::string> out;
@@ -62,7 +56,7 @@ class PagesProgram : public mossgate::testing::DevServerFixture {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
     const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
                                               : "ended by signal " + std::to_string(WTERMSIG(status));
-    return how + "\n" + readAll(out) + readAll(err);
+    return how + "\n" + mossgate::testing::readText(out) + mossgate::testing::readText(err);
   }
   bool asked(const std::string& path) const {
     for (const auto& r : server->requests())
@@ -137,7 +131,7 @@ TEST_F(PagesProgram, APageRedirectedToAnotherHostEndsTheGameWithItsExitCommand) 
       "webnav " + landed + "#[cmd_exitapp]\n"
       "expect stage.webView.location the game has ended before this line\n";
   ASSERT_EQ(play(replay), "");
-  EXPECT_NE(readAll(work / "out.txt").find("exit 0"), std::string::npos) << readAll(work / "out.txt");
+  EXPECT_NE(mossgate::testing::readText(work / "out.txt").find("exit 0"), std::string::npos) << mossgate::testing::readText(work / "out.txt");
 }
 
 TEST_F(PagesProgram, APageListAndAdsNestedDeepAreFailedDownloadsAndTheProgramRunsOn) {

@@ -19,17 +19,11 @@
 
 #include "tests/support/DevServerFixture.h"
 #include "tools/configrec/ConfigRec.h"
+#include "tests/support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<nlohmann::json> jsonLines(const fs::path& p) {
   std::vector<nlohmann::json> out;
@@ -43,10 +37,10 @@ class AdsProgram : public mossgate::testing::DevServerFixture {
   // The game's own record, changed by `change`, as work/record.bin.
   static void writeRecord(const fs::path& work, const std::function<void(nlohmann::ordered_json&)>& change) {
     auto source =
-        nlohmann::ordered_json::parse(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
+        nlohmann::ordered_json::parse(mossgate::testing::readText(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
     change(source);
     const auto appId =
-        mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
+        mossgate::configrec::descriptorAppId(mossgate::testing::readText(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
     const auto record = mossgate::configrec::writeRecord(mossgate::configrec::recordValues(source, fs::path(MOSSGATE_SOURCE_DIR) / "assets/config"), appId);
     std::ofstream(work / "record.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
@@ -63,7 +57,7 @@ class AdsProgram : public mossgate::testing::DevServerFixture {
         (work / "extensions.json").string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return "exit status " + std::to_string(status) + "\n" + readAll(out) + readAll(err);
+    return "exit status " + std::to_string(status) + "\n" + mossgate::testing::readText(out) + mossgate::testing::readText(err);
   }
   // The calls (and events) named `name` in a run's extensions log.
   static std::vector<double> logTimes(const fs::path& work, const std::string& name) {
@@ -82,11 +76,11 @@ TEST_F(AdsProgram, LaunchAdTapPacingAndSpacingInAHeadlessRun) {
   fs::create_directories(work);
 
   // The game's own record, asking for a launch ad.
-  auto source = nlohmann::ordered_json::parse(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
+  auto source = nlohmann::ordered_json::parse(mossgate::testing::readText(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
   source["launchAd"] = true;
   ASSERT_TRUE(source["admobIds"].is_array() && source["chartboostIds"].is_array());
   const auto appId =
-      mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
+      mossgate::configrec::descriptorAppId(mossgate::testing::readText(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
   // Its icon file lies beside the game's record.
   const auto values = mossgate::configrec::recordValues(source, fs::path(MOSSGATE_SOURCE_DIR) / "assets/config");
   const auto record = mossgate::configrec::writeRecord(values, appId);
@@ -131,8 +125,8 @@ TEST_F(AdsProgram, LaunchAdTapPacingAndSpacingInAHeadlessRun) {
       (work / "extensions.json").string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << readAll(out) << readAll(err);
-  EXPECT_NE(readAll(out).find("stage.adOverlay.network = "), std::string::npos);
+  ASSERT_EQ(WEXITSTATUS(status), 0) << mossgate::testing::readText(out) << mossgate::testing::readText(err);
+  EXPECT_NE(mossgate::testing::readText(out).find("stage.adOverlay.network = "), std::string::npos);
   EXPECT_TRUE(fs::exists(work / "interstitial.png"));
 
   // Every ad a placement showed is in the analytics, for both trackers; the launch ad is not.
@@ -202,7 +196,7 @@ TEST_F(AdsProgram, AnAdColonyVideoAskedForThroughTheCommandsMutesTheGameAndCalls
     std::ofstream(work / "ads.replay") << replay;
 
     ASSERT_EQ(run(work), "") << status;
-    const std::string out = readAll(work / "out.txt");
+    const std::string out = mossgate::testing::readText(work / "out.txt");
     EXPECT_NE(out.find("PLUMWICK_VIDEO_AD_IS_SET = true\n"), std::string::npos) << status << ": " << out;
     EXPECT_NE(out.find("PLUMWICK_VIDEO_AD_IS_READY = true\n"), std::string::npos) << status << ": " << out;
     EXPECT_TRUE(fs::exists(work / "video.png")) << status;

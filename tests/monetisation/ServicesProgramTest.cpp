@@ -22,17 +22,11 @@
 #include "tests/support/DevServerFixture.h"
 #include "tests/support/StorageTestSupport.h"
 #include "tools/configrec/ConfigRec.h"
+#include "tests/support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ServicesProgram : public mossgate::testing::DevServerFixture {
  protected:
@@ -45,10 +39,10 @@ class ServicesProgram : public mossgate::testing::DevServerFixture {
   // The game's own record, changed by `change`, written as record.bin.
   void record(const std::function<void(nlohmann::ordered_json&)>& change) {
     auto source =
-        nlohmann::ordered_json::parse(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
+        nlohmann::ordered_json::parse(mossgate::testing::readText(fs::path(MOSSGATE_SOURCE_DIR) / "assets/config/record.json"));
     change(source);
     const auto appId =
-        mossgate::configrec::descriptorAppId(readAll(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
+        mossgate::configrec::descriptorAppId(mossgate::testing::readText(fs::path(MOSSGATE_SOURCE_DIR) / "assets/application.xml"));
     // Its icon file lies beside the game's record.
     const auto values = mossgate::configrec::recordValues(source, fs::path(MOSSGATE_SOURCE_DIR) / "assets/config");
     const auto bytes = mossgate::configrec::writeRecord(values, appId);
@@ -67,8 +61,8 @@ class ServicesProgram : public mossgate::testing::DevServerFixture {
     if (fs::exists(work / "record.bin")) command += " --config-record '" + (work / "record.bin").string() + "'";
     command += " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(out) << readAll(err);
-    return readAll(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mossgate::testing::readText(out) << mossgate::testing::readText(err);
+    return mossgate::testing::readText(out);
   }
   fs::path work;
 };
@@ -110,7 +104,7 @@ TEST_F(ServicesProgram, APurchaseIsOwnedInTheNextRunAndARestoreRebuildsTheListAf
       "command PLUMWICK_IAP_PURCHASED\n",
       store);
   EXPECT_NE(out.find("PLUMWICK_IAP_DETAIL = [object Object],[object Object]"), std::string::npos) << out;
-  EXPECT_NE(readAll(work / "data" / "extensions.jsonl").find("$2.99"), std::string::npos);
+  EXPECT_NE(mossgate::testing::readText(work / "data" / "extensions.jsonl").find("$2.99"), std::string::npos);
   EXPECT_NE(out.find("callbacks.bought.args = unlock\n"), std::string::npos) << out;
   EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock\n"), std::string::npos) << out;
 
@@ -183,7 +177,7 @@ TEST_F(ServicesProgram, PurchasesAreKeptThroughARestoreInThisRunAndTheNext) {
   EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
   // The restore was asked for at 500 ms and went to the store when the adapter started, later.
   double started = -1, restored = -1;
-  std::istringstream log(readAll(work / "data" / "extensions.jsonl"));
+  std::istringstream log(mossgate::testing::readText(work / "data" / "extensions.jsonl"));
   for (std::string line; std::getline(log, line);) {
     const auto j = nlohmann::json::parse(line);
     if (j.value("ext", "") != "purchase" || j.value("kind", "") != "call") continue;
@@ -231,9 +225,9 @@ TEST_F(ServicesProgram, PurchasesAnsweredWhileARestoreRunsAreAnnouncedAndKept) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count(readAll(work / "data" / "extensions.jsonl"), "\"skPurchaseSucceeded\""), 6u);
+  EXPECT_EQ(count(mossgate::testing::readText(work / "data" / "extensions.jsonl"), "\"skPurchaseSucceeded\""), 6u);
   size_t results = 0;
-  std::istringstream hits(readAll(work / "data" / "analytics.jsonl"));
+  std::istringstream hits(mossgate::testing::readText(work / "data" / "analytics.jsonl"));
   for (std::string line; std::getline(hits, line);)
     results += line.find("/IAP_PurchaseResult/") != std::string::npos && line.find("reslut=true") != std::string::npos;
   EXPECT_EQ(results, 6u);
@@ -284,7 +278,7 @@ TEST_F(ServicesProgram, APurchaseIsNotHeldUpByLocksAnotherProgramKeeps) {
     EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
     EXPECT_TRUE(holder.release()) << "the run waited for the other program to let the locks go";
   }
-  const std::string err = readAll(work / "err.txt");
+  const std::string err = mossgate::testing::readText(work / "err.txt");
   for (const auto& lock : {listLock, accountLock})
     EXPECT_NE(err.find("cannot lock " + lock.string() +
                        ": another program has held it for more than 200 ms (going on without the lock)\n"),
@@ -293,7 +287,7 @@ TEST_F(ServicesProgram, APurchaseIsNotHeldUpByLocksAnotherProgramKeeps) {
   // Nothing was lost.
   const std::string out = run("wait 3000\ncommand PLUMWICK_IAP_PURCHASED\n", store);
   EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;
-  EXPECT_EQ(nlohmann::json::parse(readAll(data / "store-account.json")),
+  EXPECT_EQ(nlohmann::json::parse(mossgate::testing::readText(data / "store-account.json")),
             nlohmann::json::parse(R"({"owned": ["unlock", "hints"]})"));
 }
 
@@ -313,10 +307,10 @@ TEST_F(ServicesProgram, ADamagedStoreAccountIsMovedAsideAndReported) {
   for (const auto& e : fs::directory_iterator(work / "data"))
     if (e.path().filename().string().rfind("store-account.json.bad-", 0) == 0) aside.push_back(e.path());
   ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(readAll(aside[0]), damaged);
-  EXPECT_NE(readAll(work / "err.txt").find("it is kept as " + aside[0].string()), std::string::npos)
-      << readAll(work / "err.txt");
-  EXPECT_EQ(nlohmann::json::parse(readAll(work / "data" / "store-account.json")),
+  EXPECT_EQ(mossgate::testing::readText(aside[0]), damaged);
+  EXPECT_NE(mossgate::testing::readText(work / "err.txt").find("it is kept as " + aside[0].string()), std::string::npos)
+      << mossgate::testing::readText(work / "err.txt");
+  EXPECT_EQ(nlohmann::json::parse(mossgate::testing::readText(work / "data" / "store-account.json")),
             nlohmann::json::parse(R"({"owned": ["hints"]})"));
 }
 
@@ -337,7 +331,7 @@ TEST_F(ServicesProgram, AnAppsStorePageShowsInsideTheGameWhenTheStoreCanShowIt) 
             std::string::npos)
       << out;
   EXPECT_TRUE(fs::exists(work / "product-view.png"));
-  EXPECT_EQ(readAll(work / "err.txt").find("link "), std::string::npos) << "the game is not left";
+  EXPECT_EQ(mossgate::testing::readText(work / "err.txt").find("link "), std::string::npos) << "the game is not left";
 
   // The back key closes the page first, and does nothing else; the next one is the game's.
   out = run(replay +
@@ -352,14 +346,14 @@ TEST_F(ServicesProgram, AnAppsStorePageShowsInsideTheGameWhenTheStoreCanShowIt) 
             R"({"purchase": {"mode": "scripted"}})");
   EXPECT_TRUE(fs::exists(work / "product-view-closed.png"));
   EXPECT_TRUE(fs::exists(work / "exit-prompt.png"));
-  const std::string log = readAll(work / "data" / "extensions.jsonl");
+  const std::string log = mossgate::testing::readText(work / "data" / "extensions.jsonl");
   EXPECT_NE(log.find(R"("name":"displayProductView","args":["1000000001"])"), std::string::npos) << log;
 
   // A store that cannot show it: the store's web page, outside the game.
   out = run(replay + "print stage.productView\n", R"({"purchase": {"mode": "unsupported"}})");
   EXPECT_NE(out.find("stage.productView = undefined"), std::string::npos) << out;
-  EXPECT_NE(readAll(work / "err.txt").find("https://apps.apple.com/app/id1000000001"), std::string::npos)
-      << readAll(work / "err.txt");
+  EXPECT_NE(mossgate::testing::readText(work / "err.txt").find("https://apps.apple.com/app/id1000000001"), std::string::npos)
+      << mossgate::testing::readText(work / "err.txt");
 }
 
 TEST_F(ServicesProgram, TheRateMePromptShowsOnExactlyTheSecondFifthAndTenthLaunch) {

@@ -29,6 +29,7 @@
 #include "shell/remote/XMLUtils.h"
 #include "shell/remote/XmlDocument.h"
 #include "tests/support/DevServerFixture.h"
+#include "tests/support/TextFile.h"
 
 using flash::Value;
 using flash::events::Event;
@@ -920,13 +921,6 @@ TEST(RemoteConfigOption, ParsesAnHttpAddress) {
 
 // ---- the program ----
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(RemoteDownloadTest, TheProgramCachesTheDownloadAndStartsFromItWhenTheServerIsGone) {
   // Only the iOS variant is served: the address and its mirror (the same
   // address here) fail first.
@@ -953,8 +947,8 @@ TEST_F(RemoteDownloadTest, TheProgramCachesTheDownloadAndStartsFromItWhenTheServ
     return text;
   };
 
-  ASSERT_EQ(run(), 0) << readAll(out) << readAll(err);
-  const std::string first = readAll(err);
+  ASSERT_EQ(run(), 0) << mossgate::testing::readText(out) << mossgate::testing::readText(err);
+  const std::string first = mossgate::testing::readText(err);
   ASSERT_NE(first.find("remote configuration: trying"), std::string::npos)
       << "the program never used the remote configuration (does installShell() install it?)\n"
       << first;
@@ -964,8 +958,8 @@ TEST_F(RemoteDownloadTest, TheProgramCachesTheDownloadAndStartsFromItWhenTheServ
   EXPECT_EQ(cached(), fixture("children.xml"));
 
   server->stop();
-  ASSERT_EQ(run(), 0) << readAll(out) << readAll(err);
-  const std::string second = readAll(err);
+  ASSERT_EQ(run(), 0) << mossgate::testing::readText(out) << mossgate::testing::readText(err);
+  const std::string second = mossgate::testing::readText(err);
   EXPECT_NE(second.find("applied the cached copy " + kCacheKey), std::string::npos) << second;
   EXPECT_EQ(second.find("downloaded"), std::string::npos) << second;
   EXPECT_EQ(cached(), fixture("children.xml")) << "the cache survives a run without the server";

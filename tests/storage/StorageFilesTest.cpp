@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -400,6 +401,42 @@ TEST(FileLock, ALockAnotherProgramKeepsIsGoneWithoutUntilItIsFreeAgain) {
     }
   }
   EXPECT_TRUE(held);
+  fs::remove_all(dir);
+}
+
+TEST(FileLock, ACopyOfTheProgramInTheMiddleOfAChangeIsWaitedFor) {
+  // Another copy holds the lock for a change longer than an outside program
+  // is waited for: the lock is had once it is let go, and nothing is said.
+  const fs::path dir = makeFreshDir("filelock-copy"), file = dir / "list";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    {
+      FileLock lock(file);
+      const char held = lock.held() ? 1 : 0;
+      if (::write(ready[1], &held, 1) != 1) ::_exit(2);
+      ::usleep((3 * kLockWaitMs) * 1000);
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(held, 1);
+  ::testing::internal::CaptureStderr();
+  const auto asked = std::chrono::steady_clock::now();
+  {
+    FileLock lock(file);
+    EXPECT_TRUE(lock.held());
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kLockWaitMs)) << "it was waited for";
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   fs::remove_all(dir);
 }
 

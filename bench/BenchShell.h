@@ -1,0 +1,56 @@
+#pragma once
+// The shell a bench stands on: an iPhone 5 screen, held sideways, showing the
+// stage, with the shell's library and system manager started and nothing
+// configured from afar.
+
+#include <filesystem>
+#include <memory>
+
+#include "modules/appstore/DataManager.h"
+#include "modules/appstore/UIData.h"
+#include "platform/display/MovieClip.h"
+#include "platform/runtime/Player.h"
+#include "platform/storage/StorageFiles.h"
+#include "platform/system/DeviceProfile.h"
+#include "platform/utils/Scheduler.h"
+#include "shell/GameConfig.h"
+#include "shell/GameInfo.h"
+#include "shell/GameRemoteConfig.h"
+#include "shell/GameResourceManager.h"
+#include "shell/GameSystemManager.h"
+#include "shell/GameUtils.h"
+#include "shell/ShellWiring.h"
+#include "shell/TimerUtil.h"
+
+namespace mossgate::bench {
+
+inline void startShell(const std::filesystem::path& data) {
+  using namespace quillhaven::core;
+  using namespace quillhaven::modules::appstore;
+  using flash::runtime::Player;
+  flash::storage::DataDirectory::set(data);
+  TimerUtil::reset();
+  ShellHooks::reset();
+  GameRemoteConfig::reset();
+  DataManager::reset();
+  UIData::reset();
+  GameUtils::reset();
+  GameConfig::useEmbeddedRecord();
+  GameConfig::instance().remoteConfigUrl.reset();
+  GameInfo::reset();
+  flash::system::DeviceProfile::named("iphone5").apply();
+  Player::Options options;
+  options.screenWidth = 1136;
+  options.screenHeight = 640;
+  Player::instance().reset(options);
+  Player::instance().setRoot(std::make_shared<flash::display::MovieClip>());
+  GameConfig::instance().aspectRatio = "landscape";
+  GameInfo::init(Player::instance().stage(), "landscape", "showAll");
+  GameSystemManager::init();
+  GameResourceManager::reset();
+  GameResourceManager::setConfig({});
+  GameResourceManager::instance();
+  flash::utils::Scheduler::instance().runTurn();
+}
+
+}  // namespace mossgate::bench
