@@ -2,11 +2,13 @@
 
 #include <iostream>
 #include <memory>
+#include <random>
 
 #include "app/GameStartup.h"
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "game/Var.h"
+#include "monetisation/ane/AdmobAdManager_zar.h"
 #include "platform/backend/Renderer.h"
 #include "platform/backend/Window.h"
 #include "platform/runtime/LogMask.h"
@@ -25,6 +27,13 @@ int main(int argc, char** argv) {
   quillhaven::core::GameConfig::report = [](const std::string& line) {
     flash::runtime::RuntimeLog::write(flash::runtime::RuntimeLog::Level::Warning, "mossgate: " + line);
   };
+
+  // A replay plays the same run every time: the game's random draw (which
+  // AdMob ids a run uses) comes from one fixed sequence.
+  if (options->replay)
+    quillhaven::core::ane::AdmobAdManager_zar::random = [engine = std::mt19937(1)]() mutable {
+      return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
+    };
 
   // The device comes first: the game reads it from its first frame on.
   const auto profile = deviceFor(*options);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,27 @@ TEST_F(AdsProgram, TheBannerHiddenWhileItsRefreshIsOnTheWayIsPlacedAgain) {
   EXPECT_TRUE(fs::exists(work / "banner-again.png"));
   EXPECT_EQ(logTimes(work, "destroyAd").size(), 1u);
   EXPECT_EQ(logTimes(work, "showAd").size(), 2u) << "placed at the start and again when shown";
+}
+
+TEST_F(AdsProgram, AReplayDrawsTheSameAdMobIdsInEveryRun) {
+  // Half the runs would take the remote ids, half the record's: a replay
+  // plays one and the same of them every time.
+  writeFile("config/game_en.xml",
+            "<settings><ads value=\"ADMOB\"/><admob banner=\"remote/2\" interstitial=\"remote/1\" "
+            "factor=\"50\"/></settings>");
+  std::set<std::string> drawn;
+  for (int i = 0; i < 8; ++i) {
+    const fs::path work = root / ("work-" + std::to_string(i));
+    fs::create_directories(work);
+    writeRecord(work, [](auto&) {});
+    std::ofstream(work / "extensions.json") << R"({"admob": {"mode": "scripted", "fillMs": 800}})";
+    // The remote configuration is in by the time the ads start.
+    std::ofstream(work / "ads.replay") << "until stage.adBanner.network AdMob 30000\n";
+    ASSERT_EQ(run(work), "") << "run " << i;
+    for (const auto& line : jsonLines(work / "data" / "extensions.jsonl"))
+      if (line.value("ext", "") == "admob" && line.value("name", "") == "init") drawn.insert(line["args"].dump());
+  }
+  EXPECT_EQ(drawn.size(), 1u) << ::testing::PrintToString(drawn);
 }
 
 TEST_F(AdsProgram, NoExitAdOrOtherAdBeforeTheAdStartDate) {
