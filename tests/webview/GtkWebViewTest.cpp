@@ -154,13 +154,22 @@ class GtkWebViewTest : public mossgate::testing::PagesFixture {
     XTestFakeKeyEvent(x, code, False, 0);
     XFlush(x);
   }
-  // Clicks again every so many turns until `done`: the view may not be
-  // placed, or its page not shown yet, when the first click comes.
+  // Clicks again every two seconds until `done`: the view may not be placed,
+  // or its page not shown yet, when the first click comes. Once the page has
+  // `heard` the click (it asked about the navigation) it is not clicked
+  // again: on a busy machine a navigation may take longer than that, and a
+  // second click would start it a second time. (Seconds, not turns: how
+  // fast the turns come depends on the frame rate earlier tests left.)
   std::function<bool()> clickUntil(const std::shared_ptr<H5Page>& p, double px, double py,
-                                   std::function<bool()> done) {
-    return [this, &p, px, py, done, turns = 0]() mutable {
+                                   std::function<bool()> done, std::function<bool()> heard = [] { return false; }) {
+    return [this, &p, px, py, done, heard, last = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
       if (done()) return true;
-      if (p->isOpen() && ++turns % 30 == 0) click(*p, px, py);
+      const auto now = std::chrono::steady_clock::now();
+      if (!last) last = now;
+      if (p->isOpen() && !heard() && now - *last >= std::chrono::seconds(2)) {
+        click(*p, px, py);
+        last = now;
+      }
       return false;
     };
   }
@@ -486,7 +495,9 @@ TEST_F(GtkWebViewTest, NavigationsThePageStarts) {
        }},
       {"open the page with a link", [&] { return settled() && clicked.page->isReady(); },
        [&] { click(*clicked.page, 100, 30); }},
-      {"the link's target opens outside", clickUntil(clicked.page, 100, 30, [&] { return navigated().size() == 2; }),
+      {"the link's target opens outside", clickUntil(
+           clicked.page, 100, 30, [&] { return navigated().size() == 2; },
+           [&] { return !clicked.asked.empty(); }),
        [&] {
          EXPECT_EQ(navigated().back(), url("/games.html"));
          EXPECT_EQ(clicked.asked, std::vector<std::string>{url("/games.html")});
@@ -494,13 +505,15 @@ TEST_F(GtkWebViewTest, NavigationsThePageStarts) {
          open(wall);
        }},
       {"open the wall", [&] { return settled() && wall.page->isReady(); }, [&] { click(*wall.page, 100, 100); }},
-      {"window.open", clickUntil(wall.page, 100, 100, [&] { return wallTitle() == "Popup"; }),
+      {"window.open", clickUntil(
+           wall.page, 100, 100, [&] { return wallTitle() == "Popup"; }, [&] { return !wall.asked.empty(); }),
        [&] {
          EXPECT_EQ(wall.asked, std::vector<std::string>{url("/popup.html")});
          EXPECT_EQ(wall.page->location(), url("/popup.html"));
          click(*wall.page, 100, 30);
        }},
-      {"the close command on the wall's address", clickUntil(wall.page, 100, 30, [&] { return !wall.page->isOpen(); }),
+      {"the close command on the wall's address", clickUntil(
+           wall.page, 100, 30, [&] { return !wall.page->isOpen(); }, [&] { return wall.asked.size() > 1; }),
        [&] {
          EXPECT_EQ(wall.asked.back(), url("/wall.html#[cmd_close]"));
          EXPECT_EQ(navigated().size(), 2u);
@@ -508,12 +521,15 @@ TEST_F(GtkWebViewTest, NavigationsThePageStarts) {
          open(wall);
        }},
       {"open the wall again", [&] { return settled() && wall.page->isReady(); }, [&] { click(*wall.page, 100, 30); }},
-      {"a link inside the wall", clickUntil(wall.page, 100, 30, [&] { return wallTitle() == "Other"; }),
+      {"a link inside the wall", clickUntil(
+           wall.page, 100, 30, [&] { return wallTitle() == "Other"; }, [&] { return !wall.asked.empty(); }),
        [&] {
          EXPECT_EQ(wall.asked, std::vector<std::string>{url("/other.html")});
          click(*wall.page, 100, 30);
        }},
-      {"the store command on another address", clickUntil(wall.page, 100, 30, [&] { return !wall.page->isOpen(); }),
+      {"the store command on another address",
+       clickUntil(
+           wall.page, 100, 30, [&] { return !wall.page->isOpen(); }, [&] { return wall.asked.size() > 1; }),
        [&] {
          EXPECT_EQ(navigated().back(), "http://games.example/t");
          ASSERT_EQ(wall.asked.size(), 2u);
