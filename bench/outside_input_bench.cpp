@@ -59,6 +59,7 @@
 #include "tools/devserver/DevServer.h"
 
 #include "bench/BenchShell.h"
+#include "bench/ProcMemory.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -70,21 +71,30 @@ namespace {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A field of /proc/self/status, in kB.
-long statusKb(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
-// Starts the peak resident set over from the current one.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void report(benchmark::State& state, double workBest, double floorBest) {
   state.counters["best_ms"] = 1000 * workBest;
   state.counters["floor_ms"] = 1000 * floorBest;
   state.counters["x_floor"] = workBest / floorBest;
+}
+
+// Each iteration runs `floor` and then `work`, each giving the seconds it
+// took (below 0: it did not do its job, and the bench stops with `failure`);
+// the work's time is the iteration's, and the quickest of each is reported.
+template <class Floor, class Work>
+void timeAgainstFloor(benchmark::State& state, Floor floor, Work work, const char* failure) {
+  double floorBest = 1e9, workBest = 1e9;
+  for (auto _ : state) {
+    const double floorTook = floor();
+    const double workTook = work();
+    if (floorTook < 0 || workTook < 0) {
+      state.SkipWithError(failure);
+      break;
+    }
+    floorBest = std::min(floorBest, floorTook);
+    workBest = std::min(workBest, workTook);
+    state.SetIterationTime(workTook);
+  }
+  report(state, workBest, floorBest);
 }
 
 void runFramesUntil(const std::function<bool()>& done, double ms) {
@@ -151,19 +161,9 @@ void BM_StoreOpenLongNames(benchmark::State& state) {
   mossgate::devserver::DevServer server(root / "www");
   server.start();
   startShell(root / "data");
-  double floorBest = 1e9, workBest = 1e9;
-  for (auto _ : state) {
-    const double floor = openStore(server, "/short.json");
-    const double work = openStore(server, "/long.json");
-    if (floor < 0 || work < 0) {
-      state.SkipWithError("the store data did not arrive");
-      break;
-    }
-    floorBest = std::min(floorBest, floor);
-    workBest = std::min(workBest, work);
-    state.SetIterationTime(work);
-  }
-  report(state, workBest, floorBest);
+  timeAgainstFloor(
+      state, [&] { return openStore(server, "/short.json"); }, [&] { return openStore(server, "/long.json"); },
+      "the store data did not arrive");
   stopShell();
   server.stop();
   fs::remove_all(root);
@@ -196,19 +196,9 @@ void BM_WebViewLongAddress(benchmark::State& state) {
   // Nothing answers at port 9: the fetch fails in the background.
   const std::string base = "http://127.0.0.1:9/page.html?q=";
   const std::string longUrl = base + std::string(static_cast<size_t>(state.range(0)) - base.size(), 'a');
-  double floorBest = 1e9, workBest = 1e9;
-  for (auto _ : state) {
-    const double floor = showView(base + "a");
-    const double work = showView(longUrl);
-    if (floor < 0 || work < 0) {
-      state.SkipWithError("the page did not fail as it should");
-      break;
-    }
-    floorBest = std::min(floorBest, floor);
-    workBest = std::min(workBest, work);
-    state.SetIterationTime(work);
-  }
-  report(state, workBest, floorBest);
+  timeAgainstFloor(
+      state, [&] { return showView(base + "a"); }, [&] { return showView(longUrl); },
+      "the page did not fail as it should");
   stopShell();
   fs::remove_all(root);
 }
@@ -236,14 +226,8 @@ void BM_LongWordLayout(benchmark::State& state) {
   const std::string word(letters, 'm');
   std::string words;
   while (words.size() < letters) words += words.size() % 7 == 6 ? ' ' : 'm';
-  double floorBest = 1e9, workBest = 1e9;
-  for (auto _ : state) {
-    floorBest = std::min(floorBest, layOut(words));
-    const double work = layOut(word);
-    workBest = std::min(workBest, work);
-    state.SetIterationTime(work);
-  }
-  report(state, workBest, floorBest);
+  timeAgainstFloor(
+      state, [&] { return layOut(words); }, [&] { return layOut(word); }, "the text was not laid out");
 }
 BENCHMARK(BM_LongWordLayout)
     ->Arg(10000)
@@ -303,13 +287,13 @@ void timeOrder(benchmark::State& state, const std::string& doc) {
       else benchmark::DoNotOptimize(XMLUtils::toObject(*tree));
     }
     const auto t1 = Clock::now();
-    resetPeak();
-    const long base = statusKb("VmRSS");
+    mossgate::bench::resetPeak();
+    const long base = mossgate::bench::statusKb("VmRSS");
     const bool read = GameRemoteConfig::instance().parse(doc);
     const auto t2 = Clock::now();
     ad::GameAdManager::instance()->showInterstitialAd();
     const auto t3 = Clock::now();
-    growthMb = std::max(growthMb, static_cast<double>(statusKb("VmHWM") - base) / 1024.0);
+    growthMb = std::max(growthMb, static_cast<double>(mossgate::bench::statusKb("VmHWM") - base) / 1024.0);
     if (!read || GameRemoteConfig::instance().adOrder.size() < 2) state.SkipWithError("the order was not read");
     floorBest = std::min(floorBest, seconds(t1 - t0));
     parseBest = std::min(parseBest, seconds(t2 - t1));

@@ -62,6 +62,7 @@
 #include "tools/devserver/DevServer.h"
 
 #include "bench/BenchShell.h"
+#include "bench/ProcMemory.h"
 
 namespace fs = std::filesystem;
 using flash::runtime::Player;
@@ -75,17 +76,6 @@ constexpr double BUDGET_MB = 200;
 constexpr int GAMES = 2000;
 constexpr int LARGE_ICONS = 24;
 bool overBudget = false;
-
-// A field of /proc/self/status, in kB.
-long statusKb(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
-// Starts the peak resident set over from the current one.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A w x h PNG of one colour.
 std::string png(int w, int h) {
@@ -175,8 +165,8 @@ void BM_StoreMemory(benchmark::State& state) {
   double growthMb = 0;
   bool buttonTookIcon = false;
   for (auto _ : state) {
-    resetPeak();
-    const long base = statusKb("VmRSS");
+    mossgate::bench::resetPeak();
+    const long base = mossgate::bench::statusKb("VmRSS");
 
     auto store = std::make_shared<InGameAppStore>();
     store->init();
@@ -233,7 +223,7 @@ void BM_StoreMemory(benchmark::State& state) {
     store->close();
     runFramesUntil([] { return false; }, 1000);
 
-    growthMb = static_cast<double>(statusKb("VmHWM") - base) / 1024.0;
+    growthMb = static_cast<double>(mossgate::bench::statusKb("VmHWM") - base) / 1024.0;
   }
   state.counters["peak_rss_growth_MB"] = growthMb;
   state.counters["budget_MB"] = BUDGET_MB;
