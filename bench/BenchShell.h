@@ -1,7 +1,7 @@
 #pragma once
 // The shell a bench stands on: an iPhone 5 screen, held sideways, showing the
 // stage, with the shell's library and system manager started and nothing
-// configured from afar.
+// configured from afar; and its end.
 
 #include <filesystem>
 #include <memory>
@@ -51,6 +51,22 @@ inline void startShell(const std::filesystem::path& data) {
   GameResourceManager::setConfig({});
   GameResourceManager::instance();
   flash::utils::Scheduler::instance().runTurn();
+}
+
+// Leaves nothing of the shell behind for the next bench.
+inline void stopShell() {
+  using namespace quillhaven::core;
+  using namespace quillhaven::modules::appstore;
+  using flash::runtime::Player;
+  DataManager::reset();
+  UIData::reset();
+  GameSystemManager::reset();
+  GameResourceManager::reset();
+  GameRemoteConfig::reset();
+  TimerUtil::reset();
+  GameInfo::reset();
+  Player::instance().reset();
+  flash::storage::DataDirectory::reset();
 }
 
 }  // namespace mossgate::bench

@@ -109,18 +109,6 @@ void startShell(const fs::path& data) {
   Player::instance().runFrames(2);
 }
 
-void stopShell() {
-  DataManager::reset();
-  UIData::reset();
-  GameSystemManager::reset();
-  GameResourceManager::reset();
-  GameRemoteConfig::reset();
-  TimerUtil::reset();
-  GameInfo::reset();
-  Player::instance().reset();
-  flash::storage::DataDirectory::reset();
-}
-
 // The store document: eight games named `name` and a number.
 std::string storeDocument(const std::string& name) {
   std::ostringstream doc;
@@ -164,7 +152,7 @@ void BM_StoreOpenLongNames(benchmark::State& state) {
   timeAgainstFloor(
       state, [&] { return openStore(server, "/short.json"); }, [&] { return openStore(server, "/long.json"); },
       "the store data did not arrive");
-  stopShell();
+  mossgate::bench::stopShell();
   server.stop();
   fs::remove_all(root);
 }
@@ -199,7 +187,7 @@ void BM_WebViewLongAddress(benchmark::State& state) {
   timeAgainstFloor(
       state, [&] { return showView(base + "a"); }, [&] { return showView(longUrl); },
       "the page did not fail as it should");
-  stopShell();
+  mossgate::bench::stopShell();
   fs::remove_all(root);
 }
 BENCHMARK(BM_WebViewLongAddress)

@@ -245,14 +245,7 @@ void BM_StoreMemory(benchmark::State& state) {
   Player::instance().setRenderHook(nullptr);
   cairo_surface_destroy(screen);
   OpenButton::reset();
-  DataManager::reset();
-  UIData::reset();
-  GameSystemManager::reset();
-  GameResourceManager::reset();
-  GameRemoteConfig::reset();
-  TimerUtil::reset();
-  Player::instance().reset();
-  flash::storage::DataDirectory::reset();
+  mossgate::bench::stopShell();
   server.stop();
   fs::remove_all(root);
 }
