@@ -193,7 +193,7 @@ class WindowRun {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
     const bool started = media::GtkWebView::start(
-        static_cast<unsigned long>(info.info.x11.window),
+        static_cast<unsigned long>(info.info.x11.window), info.info.x11.display,
         [this](const display::Stage& stage, const geom::Rectangle& r) {
           const geom::Matrix m = stage.screenMatrix();
           const geom::Point a = m.transform({r.x, r.y}), b = m.transform({r.x + r.width, r.y + r.height});
@@ -425,14 +425,23 @@ class WindowRun {
     player_.advance(std::min(ms, o_.maxStepMs));
   }
 
-  // Sleeps until the next frame or timer is due, or input arrives.
+  // Sleeps until the next frame or timer is due, or input arrives; while
+  // web views run, also until they have work (a page's own frames, its
+  // input, WebKit's messages), whatever the game's frame rate.
   void idle() {
     const double now = player_.now();
     const double interval = player_.frameInterval();
     double next = (std::floor(now / interval) + 1) * interval;
     next = std::min(next, utils::Scheduler::instance().nextDue());
-    double wait = std::clamp(next - now, 1.0, 100.0);
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait)));
+    const int wait = static_cast<int>(std::ceil(std::clamp(next - now, 1.0, 100.0)));
+    if (!webViews_) {
+      SDL_WaitEventTimeout(nullptr, wait);
+      return;
+    }
+    // What the window system sent already is SDL's to read first.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    media::GtkWebView::wait(wait);
   }
 
   // ---- drawing ----

@@ -3,7 +3,11 @@
 #ifdef MOSSGATE_HAVE_WEBKIT
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -12,6 +16,8 @@
 #include <deque>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -19,7 +25,7 @@
 #include "platform/display/Stage.h"
 #include "platform/net/WebAddress.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/webview/PageNavigationMessage.h"
+#include "platform/webview/PageNavigationProtocol.h"
 
 namespace flash::media {
 
@@ -28,6 +34,7 @@ namespace {
 struct Gtk {
   bool started = false;
   GdkWindow* parent = nullptr;  // the game's window, as GDK sees it
+  int gameConnection = -1;      // the game window's own connection to the X server
   GtkWebView::Placement placement;
   GtkWebView::KeyHandler onKey;
   std::vector<GtkWebView::Impl*> views;
@@ -63,6 +70,118 @@ std::string webProcessModules() {
   return std::filesystem::exists(folder / "libmossgate_webprocess.so", error) ? folder.string() : "";
 }
 
+// The game's side of the web process's questions (PageNavigationProtocol.h):
+// a Unix socket in a folder of its own that only this user can enter, made
+// once a process (the web processes are told its path when they start),
+// answered on GLib's loop, so on the game's thread. A peer that is not this
+// user is not listened to.
+char answerQuestion(const NavigationQuestion& q);
+
+struct Channel {
+  std::string folder;
+  std::string path;
+  int listening = -1;
+  struct Peer {
+    std::string unread;
+  };
+  std::map<int, Peer> peers;
+
+  static Channel& get() {
+    static auto* c = new Channel();
+    return *c;
+  }
+
+  // The socket's path, or "" when it cannot be made.
+  std::string open() {
+    if (listening >= 0) return path;
+    const char* runtime = g_get_user_runtime_dir();
+    std::string base = runtime && *runtime && g_file_test(runtime, G_FILE_TEST_IS_DIR) ? runtime : g_get_tmp_dir();
+    std::string pattern = base + "/mossgate-pages-XXXXXX";
+    if (!g_mkdtemp_full(pattern.data(), 0700)) return "";
+    folder = pattern;
+    path = folder + "/gate";
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return close("the socket's path is too long");
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listening < 0 || ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listening, 16) != 0)
+      return close(std::strerror(errno));
+    g_unix_fd_add(listening, G_IO_IN, &Channel::onPeer, this);
+    std::atexit([] { Channel::get().remove(); });
+    return path;
+  }
+
+  std::string close(const char* why) {
+    std::cerr << "mossgate: cannot make the pages' socket: " << why << "\n";
+    if (listening >= 0) ::close(listening);
+    listening = -1;
+    remove();
+    return "";
+  }
+
+  void remove() {
+    if (!path.empty()) ::unlink(path.c_str());
+    if (!folder.empty()) ::rmdir(folder.c_str());
+    path.clear();
+    folder.clear();
+  }
+
+  static gboolean onPeer(gint fd, GIOCondition, gpointer data) {
+    auto* self = static_cast<Channel*>(data);
+    const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (peer < 0) return G_SOURCE_CONTINUE;
+    ucred who{};
+    socklen_t size = sizeof who;
+    if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &who, &size) != 0 || who.uid != ::getuid()) {
+      ::close(peer);
+      return G_SOURCE_CONTINUE;
+    }
+    self->peers[peer] = {};
+    g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &Channel::onQuestion, self);
+    return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean onQuestion(gint fd, GIOCondition, gpointer data) {
+    auto* self = static_cast<Channel*>(data);
+    auto it = self->peers.find(fd);
+    if (it == self->peers.end()) return G_SOURCE_REMOVE;
+    std::string& unread = it->second.unread;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n > 0) {
+        unread.append(buffer, static_cast<size_t>(n));
+        if (unread.size() > kMaxQuestion + 4) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      return self->end(fd);  // the web process is gone
+    }
+    for (;;) {
+      const std::optional<size_t> length = questionLength(unread);
+      if (!length) return self->end(fd);
+      if (*length == 0) return G_SOURCE_CONTINUE;
+      const std::optional<NavigationQuestion> q = decodeQuestion(std::string_view(unread).substr(0, *length));
+      unread.erase(0, *length);
+      if (!q) return self->end(fd);
+      const std::string answer = encodeAnswer(q->serial, answerQuestion(*q));
+      // The answer's few bytes fit in the socket's buffer; a peer that does
+      // not read them has given up on the question already.
+      if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+        return self->end(fd);
+    }
+  }
+
+  gboolean end(int fd) {
+    ::close(fd);
+    peers.erase(fd);
+    return G_SOURCE_REMOVE;
+  }
+};
+
 // Input waits at most this long for what was given before it to reach the
 // page (a click on no document, a page that hangs), then follows anyway.
 constexpr gint64 kInputWaitUs = 2000 * 1000;
@@ -84,13 +203,27 @@ struct GtkWebView::Impl {
   GtkWidget* popup = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
-  std::string expected;  // the address the view was told to load, until its navigation is decided
-  // The address shown. WebKit's own says where a refused step within the
-  // document would have gone, and keeps saying it: the view tracks its own.
+  std::string expected;  // the address the view was told to load, until its request is asked about
+  // The address shown. A step within the document that the game refused
+  // is taken back, and not shown meanwhile: the view tracks its own.
   std::string at;
   std::set<std::string> refusedSteps;  // refused steps within the document
-  // New windows the page opened (address, who asked), followed on the next pump.
-  std::vector<std::pair<std::string, std::string>> opened;
+  // Addresses WebKit was asked to step to through the history (by the view,
+  // or by the page's own history.back()): their loads are not asked about.
+  std::set<std::string> historySteps;
+  // Steps within the top document's address that some frame asked for: a
+  // step of the top frame's own shows as the view's new address, which is
+  // when it is asked about (with the Referer kept here). A frame's never does.
+  struct Step {
+    std::string normal;
+    std::string referrer;
+  };
+  std::vector<Step> mayStep;
+  // A new window the page opened (address, who asked), followed on the next
+  // pump; one for each press of a button or key given to the page, as
+  // browsers let pages open windows only on the person's action.
+  std::optional<std::pair<std::string, std::string>> opened;
+  bool mayOpen = false;
   bool failed = false;
   bool cancelled = false;  // the load under way was cancelled: its end is no page
   int pendingBack = 0;
@@ -194,10 +327,10 @@ struct GtkWebView::Impl {
   }
 
   void followOpened() {
-    std::vector<std::pair<std::string, std::string>> now;
-    now.swap(opened);
-    for (const auto& [uri, referrer] : now)
-      if (view && ask(uri, referrer)) loadAsked(uri);
+    if (!opened) return;
+    const auto [uri, referrer] = *opened;
+    opened.reset();
+    if (view && ask(uri, referrer)) loadAsked(uri);
   }
 
   std::string webkitUri() const {
@@ -206,17 +339,54 @@ struct GtkWebView::Impl {
   }
   std::string currentUri() const { return at.empty() ? webkitUri() : at; }
 
+  // The view shows another address: a load's, a step through the history,
+  // the page's own history.pushState, or a step of the top frame within its
+  // document, which is asked about now. A refused step is taken back.
   static void onUri(WebKitWebView*, GParamSpec*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     const std::string uri = self->webkitUri();
-    // WebKit names a load kept back while it fails, and after.
+    // WebKit names a stopped load while it fails.
     if (!net::WebAddress::isWeb(uri)) return;
-    if (!self->refusedSteps.count(net::WebAddress::normalized(uri))) self->at = uri;
+    const std::string normal = net::WebAddress::normalized(uri);
+    auto step = std::find_if(self->mayStep.begin(), self->mayStep.end(),
+                             [&](const Step& s) { return s.normal == normal; });
+    if (step == self->mayStep.end()) {
+      if (!self->refusedSteps.count(normal)) self->at = uri;
+      return;
+    }
+    const std::string referrer = step->referrer;
+    self->mayStep.erase(step);
+    const int backBefore = self->pendingBack;
+    if (self->ask(uri, referrer)) {
+      self->refusedSteps.erase(normal);
+      self->at = uri;
+      return;
+    }
+    // Taken back on the next pump, unless the game moved through the
+    // history itself (a page closed at its first page).
+    if (!self->view || self->pendingBack != backBefore) return;
+    if (self->refusedSteps.size() > 64) self->refusedSteps.clear();
+    self->refusedSteps.insert(normal);
+    ++self->pendingBack;
   }
 
   // Asks the host about the page's navigation; false: refused.
   bool ask(const std::string& uri, const std::string& referrer) {
     return host.pageNavigating(uri, referrer) && net::WebAddress::isWeb(uri);
+  }
+
+  // The web process asks about a load of another document in the top frame
+  // before its request leaves: the view's own loads and steps through the
+  // history go on, the page's own are the game's to decide.
+  char answer(const NavigationQuestion& q) {
+    const std::string normal = net::WebAddress::normalized(q.uri);
+    if (!expected.empty() && normal == expected) {
+      expected.clear();
+      return kGoOn;
+    }
+    if (historySteps.erase(normal)) return kGoOn;
+    mayStep.clear();
+    return ask(q.uri, q.referrer) ? kGoOn : kStop;
   }
 
   static std::string referrerOf(WebKitURIRequest* request) {
@@ -225,12 +395,11 @@ struct GtkWebView::Impl {
     return referrer ? referrer : "";
   }
 
-  // Navigations of the page and of its frames alike. What is decided here:
-  // new windows, addresses that are no web pages, and steps within the
-  // page's document (they load nothing). The page's own loads of another
-  // document are held back in the web process, which cannot tell a frame's
-  // navigation from the page's before the request is made; they come as
-  // messages (onPageMessage).
+  // Navigations of the page and of its frames alike, which WebKit does not
+  // tell apart here: nothing that goes to a web address is decided here.
+  // Loads of another document are asked about by the web process
+  // (answer()), steps within the top document when the view shows them
+  // (onUri). Decided here: new windows, and addresses that are no web pages.
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -242,48 +411,45 @@ struct GtkWebView::Impl {
     const std::string uri = webkit_uri_request_get_uri(request);
     const std::string normal = net::WebAddress::normalized(uri);
     const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
-    // Redirects belong to the load they redirect, whoever started it.
-    if (webkit_navigation_action_is_redirect(action)) return FALSE;
-    if (kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) return FALSE;
-    if (!self->expected.empty() && normal == self->expected) {
-      self->expected.clear();
-      return FALSE;
-    }
     const std::string referrer = referrerOf(request);
-    const std::string scheme = net::WebAddress::scheme(uri);
-    const bool web = net::WebAddress::isWeb(uri);
-    if (!web && (scheme == "about" || scheme == "data" || scheme == "blob")) return FALSE;  // a frame's own content
-    const bool userAction = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                            kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-                            kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-    const bool stepWithin = web && kind != WEBKIT_NAVIGATION_TYPE_RELOAD && uri.find('#') != std::string::npos &&
-                            net::WebAddress::sameDocument(self->currentUri(), uri);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && web && !stepWithin) return FALSE;
-    g_object_ref(decision);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // Another window would be outside the view: the page goes there itself.
       webkit_policy_decision_ignore(decision);
-      if (self->ask(uri, referrer)) self->loadAsked(uri);
-    } else if (!web) {
+      self->pageOpened(uri, referrer, webkit_navigation_action_is_user_gesture(action));
+      return TRUE;
+    }
+    // Redirects belong to the load they redirect, whoever started it.
+    if (webkit_navigation_action_is_redirect(action)) return FALSE;
+    if (kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+      if (self->historySteps.size() > 64) self->historySteps.clear();
+      self->historySteps.insert(normal);
+      return FALSE;
+    }
+    const std::string scheme = net::WebAddress::scheme(uri);
+    if (!net::WebAddress::isWeb(uri)) {
+      if (scheme == "about" || scheme == "data" || scheme == "blob") return FALSE;  // a frame's own content
       // Somewhere a browser would hand to another program: asked for when a
       // person followed it, never loaded here.
+      const bool userAction = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                              kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                              kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+      g_object_ref(decision);
       webkit_policy_decision_ignore(decision);
       if (userAction) self->ask(uri, referrer);
-    } else if (self->ask(uri, referrer)) {
-      // A step within the page's document: nothing is loaded.
-      self->refusedSteps.erase(normal);
-      webkit_policy_decision_use(decision);
-    } else {
-      if (self->refusedSteps.size() > 64) self->refusedSteps.clear();
-      self->refusedSteps.insert(normal);
-      webkit_policy_decision_ignore(decision);
+      g_object_unref(decision);
+      return TRUE;
     }
-    g_object_unref(decision);
-    return TRUE;
+    if (kind != WEBKIT_NAVIGATION_TYPE_RELOAD && uri.find('#') != std::string::npos && normal != self->expected &&
+        net::WebAddress::sameDocument(self->currentUri(), uri)) {
+      if (self->mayStep.size() >= 16) self->mayStep.erase(self->mayStep.begin());
+      self->mayStep.push_back({normal, referrer});
+    }
+    return FALSE;
   }
 
-  // The web process kept back a load the page started: the host decides,
-  // and the view loads the address when it may.
+  // The web process could not ask (PageNavigationProtocol.h): it stopped the
+  // load and tells the view, which asks the game now and loads the address
+  // itself when it may.
   static gboolean onPageMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (std::strcmp(webkit_user_message_get_name(message), kPageNavigationMessage) != 0) return FALSE;
@@ -292,6 +458,12 @@ struct GtkWebView::Impl {
     const char* uri = nullptr;
     const char* referrer = nullptr;
     g_variant_get(where, "(&s&s)", &uri, &referrer);
+    if (net::WebAddress::normalized(uri) == self->expected) {
+      // The view's own load, which it cannot make without the check.
+      self->expected.clear();
+      self->host.pageFailed(std::string("Error #2032: Stream Error. URL: ") + uri + " (the page could not be checked)");
+      return TRUE;
+    }
     if (self->ask(uri, referrer)) self->loadAsked(uri);
     return TRUE;
   }
@@ -301,13 +473,20 @@ struct GtkWebView::Impl {
     webkit_web_view_load_uri(view, uri.c_str());
   }
 
-  // window.open: another window would be outside the view, so the page goes
-  // there itself, as with a link to a new window.
+  // A new window the page opens (a link to one, window.open): kept to be
+  // followed on the next pump when the person's press allows one; any more
+  // are dropped at once, however many the page asks for.
+  void pageOpened(const std::string& uri, const std::string& referrer, bool gesture) {
+    if (!gesture || !mayOpen || !net::WebAddress::isWeb(uri)) return;
+    mayOpen = false;
+    opened.emplace(uri, referrer);
+  }
+
   static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (uri && net::WebAddress::isWeb(uri)) self->opened.emplace_back(uri, referrerOf(request));
+    if (uri) self->pageOpened(uri, referrerOf(request), webkit_navigation_action_is_user_gesture(action));
     return nullptr;
   }
 
@@ -316,6 +495,7 @@ struct GtkWebView::Impl {
     if (event == WEBKIT_LOAD_STARTED) {
       self->failed = false;
       self->cancelled = false;
+      self->mayStep.clear();
       return;
     }
     if (self->cancelled) {
@@ -395,6 +575,7 @@ struct GtkWebView::Impl {
     auto* self = static_cast<Impl*>(data);
     if (self->hold(reinterpret_cast<GdkEvent*>(button))) return TRUE;
     if (button->type == GDK_BUTTON_PRESS || button->type == GDK_BUTTON_RELEASE) self->given(false);
+    if (button->type == GDK_BUTTON_PRESS) self->mayOpen = true;
     return FALSE;
   }
 
@@ -410,6 +591,7 @@ struct GtkWebView::Impl {
       return TRUE;
     }
     self->given(true);
+    if (key->type == GDK_KEY_PRESS) self->mayOpen = true;
     return FALSE;
   }
 
@@ -425,9 +607,19 @@ struct GtkWebView::Impl {
   }
 };
 
+namespace {
+
+char answerQuestion(const NavigationQuestion& q) {
+  for (auto* v : gtk().views)
+    if (v->view && webkit_web_view_get_page_id(v->view) == q.page) return v->answer(q);
+  return kStop;  // a view that is gone goes nowhere
+}
+
+}  // namespace
+
 bool GtkWebView::available() { return true; }
 
-bool GtkWebView::start(unsigned long x11Window, Placement placement, KeyHandler keys) {
+bool GtkWebView::start(unsigned long x11Window, void* x11Display, Placement placement, KeyHandler keys) {
   auto& g = gtk();
   if (g.started) return true;
   // Once a process: GDK keeps (and never frees) the backends it is given.
@@ -451,16 +643,48 @@ bool GtkWebView::start(unsigned long x11Window, Placement placement, KeyHandler 
     return false;
   }
   static const bool modulesSet = [] {
-    webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(), modules.c_str());
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_set_web_extensions_directory(context, modules.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                   g_variant_new_string(Channel::get().open().c_str()));
     return true;
   }();
   (void)modulesSet;
   // Tells the keys the page did not use (handed on by WebKit) from new ones.
   gdk_event_handler_set(&dispatchFromServer, nullptr, nullptr);
+  g.gameConnection = x11Display ? XConnectionNumber(static_cast<Display*>(x11Display)) : -1;
   g.placement = std::move(placement);
   g.onKey = std::move(keys);
   g.started = true;
   return true;
+}
+
+void GtkWebView::wait(int ms) {
+  auto& g = gtk();
+  GMainContext* context = g_main_context_default();
+  if (!g.started || !g_main_context_acquire(context)) {
+    g_usleep(static_cast<gulong>(std::max(ms, 0)) * 1000);
+    return;
+  }
+  // GLib's own turn, without running its sources (pump() does): how long
+  // until one is due, and what it waits on. The game window's connection
+  // is waited on too, so the window's own input ends the wait.
+  gint priority = 0;
+  if (!g_main_context_prepare(context, &priority)) {
+    static std::vector<GPollFD> fds(16);
+    gint timeout = -1;
+    gint n = 0;
+    while ((n = g_main_context_query(context, priority, &timeout, fds.data(), static_cast<gint>(fds.size()))) >
+           static_cast<gint>(fds.size()) - 1)
+      fds.resize(static_cast<size_t>(n) * 2);
+    gint all = n;
+    if (g.gameConnection >= 0) fds[static_cast<size_t>(all++)] = {g.gameConnection, G_IO_IN, 0};
+    g_poll(fds.data(), static_cast<guint>(all), timeout < 0 ? ms : std::min(timeout, ms));
+    g_main_context_check(context, priority, fds.data(), n);
+  } else {
+    g_main_context_check(context, priority, nullptr, 0);
+  }
+  g_main_context_release(context);
 }
 
 void GtkWebView::pump(bool moved) {
@@ -565,7 +789,8 @@ void GtkWebView::hide() {
 namespace flash::media {
 
 bool GtkWebView::available() { return false; }
-bool GtkWebView::start(unsigned long, Placement, KeyHandler) { return false; }
+bool GtkWebView::start(unsigned long, void*, Placement, KeyHandler) { return false; }
+void GtkWebView::wait(int) {}
 void GtkWebView::pump(bool) {}
 void GtkWebView::stop() {}
 std::unique_ptr<WebViewBackend> GtkWebView::make(WebViewHost&) { return nullptr; }

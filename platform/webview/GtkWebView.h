@@ -6,20 +6,21 @@
 // elsewhere views fall back to the headless backend.
 //
 // Navigation the page starts at its top level (a link, a script, a form, a
-// new window or window.open; also a frame navigating the page) is asked of
-// the host (LOCATION_CHANGING, with the address it goes to and the Referer
-// of the request as who asked) before any request for it leaves, and only
-// followed when allowed. A load of another document is held back in WebKit's
-// web process (webprocess/PageNavigationGate.cpp, a module beside the
-// program) and the view loads the address itself once it may (so a form
-// that posts goes to its address without its data, and a replace is a new
-// step in the history); a step within the page's document is asked at once.
-// window.open is followed when the page opens it on a click, as browsers
-// let pages open windows only then. Frames' own loads, redirects of a
-// load, loads the view was told to make and steps through the history are
-// never asked. A step back is counted at once (canGoBack follows) and made
-// on the next pump, several steps as one jump, since WebKit steps back
-// asynchronously.
+// refresh, a new window or window.open; also a frame navigating the page)
+// is asked of the host (LOCATION_CHANGING, with the address it goes to and
+// the Referer of the request as who asked). A load of another document is
+// asked by WebKit's web process before its request leaves
+// (webprocess/PageNavigationGate.cpp, a module beside the program, and
+// PageNavigationProtocol.h): one that may go on goes on as the page made it
+// (method, body, Referer, history handling), one that may not never
+// reaches its server. A step within the top document (an address that
+// differs only in its fragment) is asked when the view shows it, and taken
+// back when refused. A new window goes in the view itself, one for each
+// press of a button or key given to the page; any more are dropped.
+// Frames' own loads, redirects of a load, loads the view was told to make
+// and steps through the history are never asked. A step back is counted at
+// once (canGoBack follows) and made on the next pump, several steps as one
+// jump, since WebKit steps back asynchronously.
 //
 // The keyboard follows the pointer into the view (typing reaches the
 // page's text fields), in the order it was given: keys and clicks after a
@@ -44,10 +45,16 @@ class GtkWebView : public WebViewBackend {
 
   // Whether this build has WebKitGTK.
   static bool available();
-  // Starts GTK for a game window (its X11 id) when WebKitGTK can run there;
-  // false leaves the headless backend in use. Call pump() every frame;
-  // `keys` hears the back key pressed while the keyboard is in a view.
-  static bool start(unsigned long x11Window, Placement placement, KeyHandler keys = nullptr);
+  // Starts GTK for a game window (its X11 id, and the X11 Display its
+  // events come on) when WebKitGTK can run there; false leaves the headless
+  // backend in use. Call pump() every frame; `keys` hears the back key
+  // pressed while the keyboard is in a view.
+  static bool start(unsigned long x11Window, void* x11Display, Placement placement, KeyHandler keys = nullptr);
+  // Waits at most `ms` for work of the views (WebKit's processes, GTK's
+  // input and timers) or for the game window's own input, whichever comes
+  // first; pump() then does the views' work. The game's idle wait while
+  // views run, so pages go at their own pace whatever the game's rate.
+  static void wait(int ms);
   // Runs GTK's pending work, then hands the keys the views passed on to the
   // key handler; places the views again when `moved`.
   static void pump(bool moved);

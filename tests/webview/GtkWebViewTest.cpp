@@ -5,10 +5,9 @@
 // navigation, a frame of another site cannot end the application, and the
 // back key and typing work with the pointer over the page, typing right
 // after a click included.
-// NavigationsThePageStarts: a native-links page opens where its script or
-// link goes, commands appended to another document's address are obeyed and
-// never requested, window.open is followed, and an exit ad whose address
-// redirects to another host ends the game with its own exit command.
+// GtkWebViewHosts.NavigationsThePageStarts: what pages start, with the
+// pages served from loopback and from the machine's own network address
+// (below).
 //
 // Without Xvfb, WebKitGTK or XTest the tests are skipped, except where the
 // environment variable CI is set: there they fail (scripts/setup-deps
@@ -24,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -438,132 +438,284 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
 #endif
 }
 
-// The pages of a native-links page (the more-games page, the house and exit
-// ads) and of the app wall, which follows its links inside.
-TEST_F(GtkWebViewTest, NavigationsThePageStarts) {
+// The machine's own network address, as `hostname -I` gives it (its first
+// IPv4 address that is not loopback), or "" when it has none.
+std::string ownAddress() {
+  std::string out;
+  if (FILE* p = popen("hostname -I 2>/dev/null", "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = std::min(out.find_first_of(" \n\t", at), out.size());
+    const std::string word = out.substr(at, end - at);
+    at = end + 1;
+    if (word.empty() || word.find(':') != std::string::npos || word.rfind("127.", 0) == 0) continue;
+    return word;
+  }
+  return "";
+}
+
+// The navigations the pages start, with the pages served from loopback and
+// from the machine's own network address, where WebKit sends requests
+// without the headers it sends only to loopback and https: the more-games
+// page (native links) by script and by a click, and the app wall: a posted
+// form, the Referer, a page that replaces itself and one that moves on while
+// it loads, 1000 window.open calls on a click, a frame's own load of the
+// wall's address with a command, and the commands on the wall's document
+// and on another; then an exit ad whose address redirects to another host.
+class GtkWebViewHosts : public GtkWebViewTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GtkWebViewHosts, NavigationsThePageStarts) {
 #ifndef MOSSGATE_HAVE_XTEST
   SKIP_OR_FAIL("built without XTest (libxtst-dev)");
 #else
+  const bool loopback = std::string(GetParam()) == "loopback";
+  const std::string host = loopback ? "127.0.0.1" : ownAddress();
+  if (host.empty()) GTEST_SKIP() << "this machine has no network address but loopback (hostname -I)";
   if (std::string why = startDisplay(); !why.empty()) SKIP_OR_FAIL(why);
-  // A link filling the top of a page.
-  auto link = [](const std::string& href, int top = 0) {
-    return "<a href=\"" + href + "\" style=\"position:absolute;left:0;top:" + std::to_string(top) +
-           "px;width:300px;height:60px;display:block\">" + href + "</a>";
+  // The pages' server; the exit ad's address redirects to another host
+  // (the same files under another name for the machine).
+  mossgate::devserver::DevServer site(DevServerFixture::root);
+  site.listenOn(host);
+  site.start();
+  auto on = [&site](const std::string& path) { return site.url(path); };
+  const std::string elsewhere = "http://" + std::string(loopback ? "localhost" : "127.0.0.1") + ":" +
+                                std::to_string(loopback ? site.port() : server->port());
+
+  // A control filling a row of a page.
+  auto row = [](int n) {
+    return "position:absolute;left:0;top:" + std::to_string(n * 50) + "px;width:400px;height:40px;display:block;";
   };
-  auto body = [](const std::string& title, const std::string& content) {
-    return "<html><head><title>" + title + "</title></head><body style=\"margin:0\">" + content + "</body></html>";
+  auto link = [&row](int n, const std::string& href) {
+    return "<a href=\"" + href + "\" style=\"" + row(n) + "\">" + href + "</a>";
   };
-  writeFile("more.html", body("More", link("/games.html") +
+  auto body = [](const std::string& title, const std::string& content, const std::string& head = "") {
+    return "<html><head><title>" + title + "</title>" + head + "</head><body style=\"margin:0\">" + content +
+           "</body></html>";
+  };
+  writeFile("more.html", body("More", link(0, "/games.html") +
                                           "<script>if (location.search == '?script') setTimeout(function() {"
                                           " location.href = '/target.html'; }, 50);</script>"));
-  writeFile("wall.html", body("Wall", link("other.html") +
-                                          "<button onclick=\"window.open('/popup.html')\" style=\"position:absolute;"
-                                          "left:0;top:70px;width:300px;height:60px\">open</button>"));
-  writeFile("popup.html", body("Popup", link("wall.html#[cmd_close]")));
   const std::string toUrl = "x.html[cmd_tourl]http://games.example/t";
-  writeFile("other.html", body("Other", link(toUrl)));
-  writeFile("exit.html", body("Exit", link("#[cmd_exitapp]")));
-  // The exit ad's address leads to another host.
-  const std::string landed = "http://localhost:" + std::to_string(server->port()) + "/exit.html";
-  server->redirect("/redir", landed);
+  writeFile("wall.html",
+            body("Wall", link(0, "other.html") +
+                             "<button style=\"" + row(1) +
+                             "\" onclick=\"for (var i = 0; i < 1000; i++) window.open('/popup.html?' + i)\">"
+                             "open</button>"
+                             "<form method=\"post\" action=\"/echo\"><input type=\"hidden\" name=\"p\" value=\"postval\">"
+                             "<button style=\"" + row(2) + "\">post</button></form>" +
+                             link(3, "/replace.html") + link(4, "/loop.html?n=0") +
+                             "<iframe src=\"framed-link.html\" style=\"" + row(5) + "border:0\"></iframe>" +
+                             link(6, "#[cmd_showad]") + link(7, "x.html[cmd_showad]") + link(8, toUrl) +
+                             // Each step within the document shows in the title.
+                             "<script>var steps = 0; onhashchange = function() {"
+                             " document.title = 'Wall ' + (++steps) + location.hash; };</script>"));
+  writeFile("other.html", body("Other", "<script>document.title = 'Other from ' + document.referrer;</script>"));
+  writeFile("popup.html", body("Popup", "<button style=\"" + row(0) +
+                                            "\" onclick=\"document.title = 'Answered'\">answer</button>"));
+  site.reply("/echo", body("Echo", "posted"), "text/html");
+  writeFile("replace.html", body("Replace", "", "<script>location.replace('/replaced.html');</script>"));
+  writeFile("replaced.html", body("Replaced", ""));
+  writeFile("loop.html", body("Loop", "",
+                              "<script>var n = +location.search.slice(3); document.title = 'Loop ' + n;"
+                              " if (n < 3) location.href = '/loop.html?n=' + (n + 1);</script>"));
+  // The frame's link loads the wall's own address with a command, in the frame.
+  writeFile("framed-link.html", body("Frame", "<a href=\"" + on("/wall.html") + "#[cmd_close]\" style=\"" + row(0) +
+                                                  "\">frame's own</a>"));
+  writeFile("exit.html", body("Exit", link(0, "#[cmd_exitapp]")));
+  const std::string landed = elsewhere + "/exit.html";
+  site.redirect("/redir", landed);
 
-  Watched scripted{std::make_shared<H5Page>(url("/more.html?script"), -1, 300, 200, true, true), "", {}, {}};
-  Watched clicked{std::make_shared<H5Page>(url("/more.html"), -1, 300, 200, true, true), "", {}, {}};
-  Watched wall{std::make_shared<H5Page>(url("/wall.html"), -1, 400, 300, true, false), "", {}, {}};
-  // Loaded in the background, as the exit ad is (made in the window).
+  int ads = 0;
+  quillhaven::core::GameOpenAPI::services.showInterstitialAd = [&ads] { ++ads; };
+  Watched scripted{std::make_shared<H5Page>(on("/more.html?script"), -1, 300, 200, true, true), "", {}, {}};
+  Watched clicked{std::make_shared<H5Page>(on("/more.html"), -1, 300, 200, true, true), "", {}, {}};
+  // The app wall: full screen (the game runs at 1 frame a second meanwhile).
+  Watched wall{std::make_shared<H5Page>(on("/wall.html"), -1, 0, 0, false, false), "", {}, {}};
   std::shared_ptr<H5Page> exitAd;
   auto open = [this](Watched& w) {
     w.page->open();
-    w.watch(this);
+    if (w.asked.empty()) w.watch(this);
     settle = 10;
   };
   auto navigated = [] { return flash::net::navigatedURLs(); };
-  auto wallTitle = [&] { return wall.page->view() ? wall.page->view()->title() : ""; };
+  auto title = [&] { return wall.page->view() ? wall.page->view()->title() : ""; };
+  auto received = [&site](const std::string& line) {
+    std::vector<mossgate::devserver::DevServer::Request> found;
+    for (const auto& r : site.received())
+      if (r.line == line) found.push_back(r);
+    return found;
+  };
+  auto holding = [&site](const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& r : site.requests())
+      if (r.find(text) != std::string::npos) found.push_back(r);
+    return found;
+  };
+  auto back = [this] { press(XK_Escape); };
+  auto wallAt = [&](const std::string& t) { return [&, t] { return title() == t; }; };
+  // A click on row `n` of the wall, repeated until the wall asked about a
+  // navigation (from when the step began) or `done`.
+  auto clickRow = [&](int n, std::function<bool()> done) {
+    return [&, n, done, clicking = std::function<bool()>()]() mutable {
+      if (!clicking)
+        clicking = clickUntil(wall.page, 200, n * 50 + 20, done,
+                              [&wall, before = wall.asked.size()] { return wall.asked.size() > before; });
+      return clicking();
+    };
+  };
+  size_t asked = 0;  // what the wall had asked when a step began
 
   const std::vector<Step> steps = {
       {"open the page whose script goes elsewhere", [] { return true; },
        [&] {
-         exitAd = std::make_shared<H5Page>(url("/redir"), 0, 300, 200, true, true);
+         exitAd = std::make_shared<H5Page>(on("/redir"), 0, 300, 200, true, true);
          open(scripted);
        }},
       {"the script's target opens outside", [&] { return navigated().size() == 1; },
        [&] {
-         EXPECT_EQ(navigated(), std::vector<std::string>{url("/target.html")});
-         EXPECT_EQ(scripted.asked, std::vector<std::string>{url("/target.html")});
+         EXPECT_EQ(navigated(), std::vector<std::string>{on("/target.html")});
+         EXPECT_EQ(scripted.asked, std::vector<std::string>{on("/target.html")});
          EXPECT_FALSE(scripted.page->isOpen());
          open(clicked);
        }},
       {"open the page with a link", [&] { return settled() && clicked.page->isReady(); },
-       [&] { click(*clicked.page, 100, 30); }},
-      {"the link's target opens outside", clickUntil(
-           clicked.page, 100, 30, [&] { return navigated().size() == 2; },
-           [&] { return !clicked.asked.empty(); }),
+       [&] { click(*clicked.page, 100, 20); }},
+      {"the link's target opens outside",
+       clickUntil(clicked.page, 100, 20, [&] { return navigated().size() == 2; },
+                  [&] { return !clicked.asked.empty(); }),
        [&] {
-         EXPECT_EQ(navigated().back(), url("/games.html"));
-         EXPECT_EQ(clicked.asked, std::vector<std::string>{url("/games.html")});
+         EXPECT_EQ(navigated().back(), on("/games.html"));
+         EXPECT_EQ(clicked.asked, std::vector<std::string>{on("/games.html")});
          EXPECT_FALSE(clicked.page->isOpen());
          open(wall);
        }},
-      {"open the wall", [&] { return settled() && wall.page->isReady(); }, [&] { click(*wall.page, 100, 100); }},
-      {"window.open", clickUntil(
-           wall.page, 100, 100, [&] { return wallTitle() == "Popup"; }, [&] { return !wall.asked.empty(); }),
+      {"open the wall", [&] { return settled() && wall.page->isReady() && title() == "Wall"; }, [] {}},
+      {"a link inside the wall", clickRow(0, wallAt("Other from " + on("/wall.html"))),
        [&] {
-         EXPECT_EQ(wall.asked, std::vector<std::string>{url("/popup.html")});
-         EXPECT_EQ(wall.page->location(), url("/popup.html"));
-         click(*wall.page, 100, 30);
+         EXPECT_EQ(wall.asked, std::vector<std::string>{on("/other.html")});
+         const auto got = received("GET /other.html");
+         ASSERT_EQ(got.size(), 1u);
+         EXPECT_EQ(got[0].referer, on("/wall.html"));
+         back();
        }},
-      {"the close command on the wall's address", clickUntil(
-           wall.page, 100, 30, [&] { return !wall.page->isOpen(); }, [&] { return wall.asked.size() > 1; }),
+      {"back on the wall", wallAt("Wall"), [&] { asked = wall.asked.size(); }},
+      {"1000 new windows", clickRow(1, wallAt("Popup")),
        [&] {
-         EXPECT_EQ(wall.asked.back(), url("/wall.html#[cmd_close]"));
-         EXPECT_EQ(navigated().size(), 2u);
-         wall.asked.clear();
+         EXPECT_EQ(wall.asked.size(), asked + 1) << "one new window for one click";
+         EXPECT_EQ(holding("/popup.html").size(), 1u);
+         click(*wall.page, 200, 20);
+       }},
+      {"a click on the new page is answered", clickUntil(wall.page, 200, 20, wallAt("Answered")),
+       [&] {
+         EXPECT_EQ(holding("/popup.html").size(), 1u);
+         back();
+       }},
+      {"back on the wall again", wallAt("Wall"), [&] { asked = wall.asked.size(); }},
+      {"a posted form", clickRow(2, wallAt("Echo")),
+       [&] {
+         EXPECT_EQ(wall.asked.back(), on("/echo"));
+         const auto got = received("POST /echo");
+         ASSERT_EQ(got.size(), 1u) << "the form went as it was made";
+         EXPECT_EQ(got[0].body, "p=postval");
+         EXPECT_EQ(got[0].referer, on("/wall.html"));
+         EXPECT_TRUE(received("GET /echo").empty());
+         back();
+       }},
+      {"back from the form's answer", wallAt("Wall"), [] {}},
+      {"a page that replaces itself", clickRow(3, wallAt("Replaced")), [&] { back(); }},
+      {"one back key from the page that replaced itself", wallAt("Wall"), [&] { back(); }},
+      {"and another closes the wall", [&] { return !wall.page->isOpen(); }, [&] { open(wall); }},
+      {"open the wall again", [&] { return settled() && title() == "Wall"; }, [] {}},
+      {"a page that moves on while it loads", clickRow(4, wallAt("Loop 3")),
+       [&] {
+         EXPECT_EQ(holding("/loop.html").size(), 4u);
+         back();
+       }},
+      {"one back key from the page that moved on", wallAt("Wall"), [&] { back(); }},
+      {"and another closes the wall again", [&] { return !wall.page->isOpen(); },
+       [&] {
          open(wall);
+         asked = wall.asked.size();
        }},
-      {"open the wall again", [&] { return settled() && wall.page->isReady(); }, [&] { click(*wall.page, 100, 30); }},
-      {"a link inside the wall", clickUntil(
-           wall.page, 100, 30, [&] { return wallTitle() == "Other"; }, [&] { return !wall.asked.empty(); }),
+      {"the wall once more", [&] { return settled() && title() == "Wall"; }, [] {}},
+      // Asked when it has been made, refused and taken back.
+      {"the ad command on the wall's own document", clickRow(6, [&] { return ads == 1; }),
        [&] {
-         EXPECT_EQ(wall.asked, std::vector<std::string>{url("/other.html")});
-         click(*wall.page, 100, 30);
+         EXPECT_EQ(wall.asked.back(), on("/wall.html#[cmd_showad]"));
+         EXPECT_TRUE(wall.page->isOpen());
+         EXPECT_EQ(wall.page->location(), on("/wall.html"));
        }},
-      {"the store command on another address",
-       clickUntil(
-           wall.page, 100, 30, [&] { return !wall.page->isOpen(); }, [&] { return wall.asked.size() > 1; }),
+      {"the refused step is taken back", wallAt("Wall 2"),
+       [&] {
+         EXPECT_FALSE(wall.page->view()->isHistoryBackEnabled());
+         EXPECT_EQ(wall.page->location(), on("/wall.html"));
+       }},
+      {"the ad command on another document", clickRow(7, [&] { return ads == 2; }),
+       [&] {
+         EXPECT_EQ(wall.asked.back(), on("/x.html[cmd_showad]"));
+         EXPECT_TRUE(wall.page->isOpen());
+         settle = 10;
+       }},
+      {"the wall stays where it was", settled,
+       [&] {
+         EXPECT_EQ(title(), "Wall 2");
+         EXPECT_FALSE(wall.page->view()->isHistoryBackEnabled());
+         asked = wall.asked.size();
+         click(*wall.page, 200, 5 * 50 + 20);
+       }},
+      // The frame loads the wall's address: a request of the frame's, with
+      // the frame's page as its Referer.
+      {"a frame's own load of the wall's address with a command",
+       clickUntil(wall.page, 200, 5 * 50 + 20, [&] { return !received("GET /wall.html").empty() &&
+                                                              received("GET /wall.html").back().referer ==
+                                                                  on("/framed-link.html"); }),
+       [&] {
+         settle = 30;
+       }},
+      {"the frame's load is the frame's", settled,
+       [&] {
+         EXPECT_TRUE(wall.page->isOpen());
+         EXPECT_EQ(wall.asked.size(), asked) << wall.asked.back();
+         EXPECT_EQ(wall.page->location(), on("/wall.html"));
+       }},
+      {"the store command on another document", clickRow(8, [&] { return !wall.page->isOpen(); }),
        [&] {
          EXPECT_EQ(navigated().back(), "http://games.example/t");
-         ASSERT_EQ(wall.asked.size(), 2u);
-         EXPECT_EQ(quillhaven::modules::h5::LocationCommand::decode(wall.asked.back()), url("/" + toUrl));
+         EXPECT_EQ(quillhaven::modules::h5::LocationCommand::decode(wall.asked.back()), on("/" + toUrl));
          exitAd->open();
          settle = 10;
        }},
       {"open the exit ad", [&] { return settled() && exitAd->isReady(); },
        [&] {
          EXPECT_EQ(exitAd->location(), landed);
-         click(*exitAd, 100, 30);
+         click(*exitAd, 100, 20);
        }},
       // Its own exit command ends the run.
-      {"the exit ad's exit link", clickUntil(exitAd, 100, 30, [] { return false; }), [] {}},
+      {"the exit ad's exit link", clickUntil(exitAd, 100, 20, [] { return false; }), [] {}},
   };
 
   EXPECT_EQ(run(steps,
                 [&] {
-                  return "wall at " + wall.page->location() + ", titled " + wallTitle() + ", " +
-                         std::to_string(navigated().size()) + " opened outside";
+                  return "wall at " + wall.page->location() + ", titled " + title() + ", " +
+                         std::to_string(navigated().size()) + " opened outside, " + std::to_string(ads) + " ads";
                 }),
             0);
   EXPECT_EQ(at + 1, steps.size()) << "the run ended early";
   EXPECT_EQ(flash::desktop::NativeApplication::nativeApplication()->exitRequested(), 0)
       << "the exit ad's own exit command ends the application";
   // What the pages were kept from loading never reached the server.
-  EXPECT_EQ(requestsFor("/target.html"), 0);
-  EXPECT_EQ(requestsFor("/games.html"), 0);
-  EXPECT_EQ(requestsFor("/wall.html"), 2) << "opened twice; the close command is not a load";
-  EXPECT_EQ(requestsFor("/popup.html"), 1);
-  EXPECT_EQ(requestsFor("/other.html"), 1);
-  EXPECT_EQ(requestsHolding("/x.html"), std::vector<std::string>{});
-  EXPECT_EQ(requestsHolding("cmd_"), std::vector<std::string>{});
+  EXPECT_EQ(holding("/target.html"), std::vector<std::string>{});
+  EXPECT_EQ(holding("/games.html"), std::vector<std::string>{});
+  EXPECT_EQ(holding("/x.html"), std::vector<std::string>{});
+  EXPECT_EQ(holding("cmd_"), std::vector<std::string>{});
+  site.stop();
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, GtkWebViewHosts, ::testing::Values("loopback", "own_address"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

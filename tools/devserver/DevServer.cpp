@@ -105,18 +105,21 @@ struct DevServer::Impl {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  std::string host = "127.0.0.1";
   std::atomic<bool> stopping{false};
   std::atomic<bool> loopEnded{false};
 
   mutable std::mutex mutex;
   std::map<std::string, Rule> rules;
   std::vector<std::string> requests;
+  std::vector<DevServer::Request> received;
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     Rule rule;
     {
       std::lock_guard lock(mutex);
       requests.push_back(req.method + " " + (req.target.empty() ? req.path : req.target));
+      received.push_back({requests.back(), req.get_header_value("Referer"), req.body});
       auto it = rules.find(req.path);
       if (it != rules.end()) rule = it->second;
     }
@@ -191,13 +194,13 @@ int DevServer::start(int port) {
   if (impl_->thread.joinable()) return impl_->port;
   impl_->stopping = false;
   if (port == 0) {
-    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    impl_->port = impl_->server.bind_to_any_port(impl_->host);
   } else {
-    impl_->port = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    impl_->port = impl_->server.bind_to_port(impl_->host, port) ? port : -1;
   }
   if (impl_->port <= 0) {
     impl_->port = 0;
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string address = impl_->host + ":" + std::to_string(port);
     const int err = port == 0 ? 0 : bindError(port);
     if (err == EADDRINUSE)
       throw CannotListen("devserver: " + address + " is in use: another server listens there", true);
@@ -236,8 +239,10 @@ void DevServer::stop() {
 
 int DevServer::port() const { return impl_->port; }
 
+void DevServer::listenOn(std::string host) { impl_->host = std::move(host); }
+
 std::string DevServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + (path.empty() || path[0] != '/' ? "/" : "") + path;
+  return "http://" + impl_->host + ":" + std::to_string(impl_->port) + (path.empty() || path[0] != '/' ? "/" : "") + path;
 }
 
 void DevServer::fail(const std::string& path, int status) {
@@ -284,9 +289,15 @@ std::vector<std::string> DevServer::requests() const {
   return impl_->requests;
 }
 
+std::vector<DevServer::Request> DevServer::received() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->received;
+}
+
 void DevServer::clearRequests() {
   std::lock_guard lock(impl_->mutex);
   impl_->requests.clear();
+  impl_->received.clear();
 }
 
 }  // namespace mossgate::devserver

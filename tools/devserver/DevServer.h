@@ -32,6 +32,10 @@ class DevServer {
     bool inUse;
   };
 
+  // The address start() listens on: 127.0.0.1 unless set here (before
+  // start), such as the machine's own network address for a test of what a
+  // server elsewhere sees.
+  void listenOn(std::string host);
   // Listens on 127.0.0.1:port (0: any free port) on a thread of its own.
   // A port that something already listens on is refused, never shared.
   // Returns the port; throws CannotListen when it cannot listen.
@@ -40,7 +44,7 @@ class DevServer {
   void stop();
   int port() const;
 
-  // "http://127.0.0.1:PORT" + path (path starts with '/').
+  // "http://HOST:PORT" + path (path starts with '/'), HOST as listened on.
   std::string url(const std::string& path) const;
 
   // Rules for a path (exact match, without the query). A later rule of the
@@ -61,6 +65,13 @@ class DevServer {
 
   // Requests seen, oldest first, as "METHOD /path?query".
   std::vector<std::string> requests() const;
+  // The same with what came with them.
+  struct Request {
+    std::string line;     // "METHOD /path?query"
+    std::string referer;  // its Referer header, "" when none
+    std::string body;
+  };
+  std::vector<Request> received() const;
   void clearRequests();
 
  private:
