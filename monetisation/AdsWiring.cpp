@@ -48,6 +48,7 @@ void installAds() {
   s.showSceneChangeAd = [] { GameAdManager::instance()->showSceneChangeAd(); };
   s.showEmbedAd = [] { GameAdManager::instance()->showEmbedAd(); };
   s.showInterstitialAd = [] { GameAdManager::instance()->showInterstitialAd(); };
+  s.showPageAd = [] { GameAdManager::instance()->showPageAd(); };
   s.showVideoAd = [] { GameAdManager::instance()->showVideoAd(); };
   s.hasVideo = [] { return GameAdManager::instance()->hasVideo(); };
   s.setBannerVisible = [](bool visible) { GameAdManager::instance()->setBannerVisible(visible); };

@@ -137,6 +137,8 @@ class GameOpenAPI : public flash::ScriptObject {
     std::function<void()> showSceneChangeAd;   // empty: no ad
     std::function<void()> showEmbedAd;         // empty: no ad
     std::function<void()> showInterstitialAd;  // empty: no ad
+    // An interstitial a page asks for; empty: showInterstitialAd.
+    std::function<void()> showPageAd;
     std::function<void()> showVideoAd;         // empty: no ad
     std::function<bool()> hasVideo;            // empty: false
     std::function<void(bool)> setBannerVisible;  // empty: ignored (as before the manager's init)

@@ -226,7 +226,11 @@ void H5Page::onLocationChange(LocationChangeEvent& event) {
       close();
       openOutside(command->argument);
     } else if (name == LocationCommand::CMD_SHOW_AD) {
-      if (core::GameOpenAPI::services.showInterstitialAd) core::GameOpenAPI::services.showInterstitialAd();
+      const auto& services = core::GameOpenAPI::services;
+      if (services.showPageAd)
+        services.showPageAd();
+      else if (services.showInterstitialAd)
+        services.showInterstitialAd();
     }
     return;
   }

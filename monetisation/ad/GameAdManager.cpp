@@ -123,10 +123,13 @@ void GameAdManager::showAdInOrder(std::vector<std::string>& order, bool videosOn
       break;
     }
   }
-  if (shown.empty()) return;
+  if (!shown.empty()) adShown(shown);
+}
+
+void GameAdManager::adShown(const std::string& name) {
   _lastShowTime = flash::utils::getTimer();
   dispatchEvent(std::make_shared<Event>(SHOW_AD));
-  GameUtils::sendEvent("Game_ShowAd", Value::object({{"adType", Value(shown)}}), true, true);
+  GameUtils::sendEvent("Game_ShowAd", Value::object({{"adType", Value(name)}}), true, true);
   flash::desktop::NativeApplication::nativeApplication()->setSystemIdleMode(flash::desktop::SystemIdleMode::KEEP_AWAKE);
   std::weak_ptr<flash::ScriptObject> self = weak_from_this();
   TimerUtil::setTimer(
@@ -162,6 +165,20 @@ void GameAdManager::showInterstitialAd() {
   if (static_cast<double>(flash::utils::getTimer()) - _lastShowTime < INTERSTITIAL_SPACING_MS) return;
   std::vector<std::string> order = filteredOrder(_interstitialAds);
   showAdInOrder(order);
+}
+
+void GameAdManager::showPageAd() {
+  if (_available || !_initialized || _disposed) {
+    showInterstitialAd();
+    return;
+  }
+  // The game is paused under the page (the ads are off): the house ad,
+  // which shows in a page of its own above it, answers.
+  if (static_cast<double>(flash::utils::getTimer()) - _lastShowTime < INTERSTITIAL_SPACING_MS) return;
+  auto house = getAdByName(GameAdNames::REVIVE);
+  if (!house || !house->isReady()) return;
+  house->showAd();
+  adShown(GameAdNames::REVIVE);
 }
 
 void GameAdManager::showVideoAd() {

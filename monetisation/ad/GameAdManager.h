@@ -67,6 +67,10 @@ class GameAdManager : public flash::events::EventDispatcher {
   void showClickAd();
   void showVideoAd();
   void showInterstitialAd();
+  // An interstitial a page asks for ([cmd_showad]): as showInterstitialAd,
+  // and while the ads are switched off for a paused game (a module such as
+  // the app wall is open) the house ad answers, above the page.
+  void showPageAd();
   void dispose();
   void setBannerVisible(bool visible);
 
@@ -84,6 +88,8 @@ class GameAdManager : public flash::events::EventDispatcher {
   void showAdInOrder(std::vector<std::string>& order, bool videosOnly = false);
   // A new order: value then embed, kept to `ads`' names, each once.
   static std::vector<std::string> filteredOrder(const std::vector<std::shared_ptr<IAdManager>>& ads);
+  // The bookkeeping of an ad shown: spacing, "showAd", analytics, the device kept awake.
+  void adShown(const std::string& name);
   void restoreIdleMode();
   void onAdReady(flash::events::Event& event);
   void onVideoAdComplete(flash::events::Event& event);

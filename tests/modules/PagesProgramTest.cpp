@@ -118,6 +118,28 @@ TEST_F(PagesProgram, ButtonPagesHouseAdAndExitAdInAHeadlessRun) {
   EXPECT_EQ(exitShown, 1);
 }
 
+// The app wall pauses the game, which switches the ads off; the wall's own
+// ad command still shows an ad: the house ad, above the wall.
+TEST_F(PagesProgram, TheAppWallsAdCommandShowsTheHouseAdAboveIt) {
+  const std::string base = server->url("/pages/");
+  const std::string replay =
+      "until stage.uiContainer.openButton.visible true 30000\n"
+      "# The house ad has loaded by then.\n"
+      "wait 12000\n"
+      "click stage.uiContainer.openButton\n"
+      "expect stage.webView.location " + base + "appwall.html\n"
+      "expect SoundMixer.soundTransform.volume 0\n"
+      "webnav appwall.html#[cmd_showad]\n"
+      "expect stage.webView.location " + base + "house.html\n"
+      "click stage.webView.link1\n"
+      "expect stage.webView.location " + base + "appwall.html\n";
+  ASSERT_EQ(play(replay), "");
+  int house = 0;
+  for (const auto& screen : analyticsScreens(data / "analytics.jsonl"))
+    if (screen.find("adType=REVIVE") != std::string::npos) ++house;
+  EXPECT_EQ(house, 2) << "one ad, told to each of the two trackers";
+}
+
 // A page list entry whose address redirects to another host: the page is
 // at home where it landed, and its own exit command ends the game.
 TEST_F(PagesProgram, APageRedirectedToAnotherHostEndsTheGameWithItsExitCommand) {

@@ -281,7 +281,7 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
             "}</script></body></html>");
 
   int ads = 0;
-  quillhaven::core::GameOpenAPI::services.showInterstitialAd = [&ads] { ++ads; };
+  quillhaven::core::GameOpenAPI::services.showPageAd = [&ads] { ++ads; };
   int backKeys = 0;
   flash::desktop::NativeApplication::nativeApplication()->addEventListener(
       flash::events::KeyboardEvent::KEY_DOWN, Listener::withToken(this, [&backKeys](Event& e) {
@@ -529,7 +529,7 @@ TEST_P(GtkWebViewHosts, NavigationsThePageStarts) {
   site.redirect("/redir", landed);
 
   int ads = 0;
-  quillhaven::core::GameOpenAPI::services.showInterstitialAd = [&ads] { ++ads; };
+  quillhaven::core::GameOpenAPI::services.showPageAd = [&ads] { ++ads; };
   Watched scripted{std::make_shared<H5Page>(on("/more.html?script"), -1, 300, 200, true, true), "", {}, {}};
   Watched clicked{std::make_shared<H5Page>(on("/more.html"), -1, 300, 200, true, true), "", {}, {}};
   // The app wall: full screen (the game runs at 1 frame a second meanwhile).
