@@ -47,6 +47,7 @@ struct Gtk {
   // Events from the X server being handled now (WebKit hands a key the page
   // did not use on to GTK again, from outside this count).
   int fromServer = 0;
+  uint64_t shows = 0;  // views shown so far, to order them
 };
 
 Gtk& gtk() {
@@ -94,11 +95,16 @@ struct Channel {
   // The socket's path, or "" when it cannot be made.
   std::string open() {
     if (listening >= 0) return path;
+    // The user's runtime folder where there is one, else the temporary one.
     const char* runtime = g_get_user_runtime_dir();
-    std::string base = runtime && *runtime && g_file_test(runtime, G_FILE_TEST_IS_DIR) ? runtime : g_get_tmp_dir();
-    std::string pattern = base + "/mossgate-pages-XXXXXX";
-    if (!g_mkdtemp_full(pattern.data(), 0700)) return "";
-    folder = pattern;
+    for (const std::string& base : {std::string(runtime ? runtime : ""), std::string(g_get_tmp_dir())}) {
+      std::string pattern = base + "/mossgate-pages-XXXXXX";
+      if (!base.empty() && g_mkdtemp_full(pattern.data(), 0700)) {
+        folder = pattern;
+        break;
+      }
+    }
+    if (folder.empty()) return close("no folder for it");
     path = folder + "/gate";
     sockaddr_un address{};
     if (path.size() >= sizeof address.sun_path) return close("the socket's path is too long");
@@ -219,6 +225,9 @@ struct GtkWebView::Impl {
     std::string referrer;
   };
   std::vector<Step> mayStep;
+  // The last load the game decided on, and how: an answer that came too
+  // late for the web process is followed without asking again.
+  std::pair<std::string, char> answered;
   // A new window the page opened (address, who asked), followed on the next
   // pump; one for each press of a button or key given to the page, as
   // browsers let pages open windows only on the person's action.
@@ -228,6 +237,12 @@ struct GtkWebView::Impl {
   bool cancelled = false;  // the load under way was cancelled: its end is no page
   int pendingBack = 0;
   bool shown = false;
+  uint64_t shownAt = 0;     // when it was last shown (Gtk::shows)
+  struct Box {
+    int x = 0, y = 0, w = 1, h = 1;
+    bool holds(const Box& b) const { return b.x >= x && b.y >= y && b.x + b.w <= x + w && b.y + b.h <= y + h; }
+  };
+  Box box;  // where it is in the game's window, while shown
   std::weak_ptr<display::Stage> stage;
   geom::Rectangle viewPort;
   // Input keeps its order. WebKit sends the pointer's presses and the keys
@@ -291,21 +306,41 @@ struct GtkWebView::Impl {
     content = nullptr;
   }
 
-  void place() {
-    if (!popup) return;
-    auto s = stage.lock();
-    if (!s || !shown) {
-      gtk_widget_hide(popup);
-      return;
+  bool showing() const { return popup && shown && !stage.expired(); }
+
+  // Places every view. A window shown inside the whole of an earlier one
+  // stays unpainted on this display (measured: a page over the full-screen
+  // app wall shows black, a page over part of another shows), so the
+  // earlier one is hidden while the later one lies within it, as an ad
+  // that covers the page it is shown over. Views not shown are hidden.
+  static void placeAll() {
+    auto& g = gtk();
+    std::vector<Impl*> order;
+    for (auto* v : g.views)
+      if (v->showing()) {
+        const geom::Rectangle r = g.placement(*v->stage.lock(), v->viewPort);
+        v->box = {static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                  std::max(1, static_cast<int>(std::lround(r.width))), std::max(1, static_cast<int>(std::lround(r.height)))};
+        order.push_back(v);
+      } else if (v->popup) {
+        gtk_widget_hide(v->popup);
+      }
+    std::stable_sort(order.begin(), order.end(), [](Impl* a, Impl* b) { return a->shownAt < b->shownAt; });
+    for (size_t i = 0; i < order.size(); ++i) {
+      Impl* v = order[i];
+      const bool covered = std::any_of(order.begin() + static_cast<std::ptrdiff_t>(i) + 1, order.end(),
+                                       [v](Impl* later) { return v->box.holds(later->box); });
+      if (covered) {
+        gtk_widget_hide(v->popup);
+        continue;
+      }
+      gtk_window_resize(GTK_WINDOW(v->popup), v->box.w, v->box.h);
+      gtk_widget_set_size_request(GTK_WIDGET(v->view), v->box.w, v->box.h);
+      gtk_widget_show(v->popup);
+      gdk_window_move_resize(gtk_widget_get_window(v->popup), v->box.x, v->box.y, v->box.w, v->box.h);
+      gdk_window_raise(gtk_widget_get_window(v->popup));
+      gtk_widget_queue_draw(GTK_WIDGET(v->view));
     }
-    const geom::Rectangle r = gtk().placement(*s, viewPort);
-    const int x = static_cast<int>(std::lround(r.x)), y = static_cast<int>(std::lround(r.y));
-    const int w = std::max(1, static_cast<int>(std::lround(r.width))), h = std::max(1, static_cast<int>(std::lround(r.height)));
-    gtk_window_resize(GTK_WINDOW(popup), w, h);
-    gtk_widget_set_size_request(GTK_WIDGET(view), w, h);
-    gtk_widget_show(popup);
-    gdk_window_move_resize(gtk_widget_get_window(popup), x, y, w, h);
-    gtk_widget_queue_draw(GTK_WIDGET(view));
   }
 
   // The work of a pump that is the view's own, before GTK's turn.
@@ -386,7 +421,9 @@ struct GtkWebView::Impl {
     }
     if (historySteps.erase(normal)) return kGoOn;
     mayStep.clear();
-    return ask(q.uri, q.referrer) ? kGoOn : kStop;
+    const char verdict = ask(q.uri, q.referrer) ? kGoOn : kStop;
+    answered = {normal, verdict};
+    return verdict;
   }
 
   static std::string referrerOf(WebKitURIRequest* request) {
@@ -462,6 +499,12 @@ struct GtkWebView::Impl {
       // The view's own load, which it cannot make without the check.
       self->expected.clear();
       self->host.pageFailed(std::string("Error #2032: Stream Error. URL: ") + uri + " (the page could not be checked)");
+      return TRUE;
+    }
+    if (self->answered.first == net::WebAddress::normalized(uri)) {
+      const bool go = self->answered.second == kGoOn;
+      self->answered = {};
+      if (go) self->loadAsked(uri);
       return TRUE;
     }
     if (self->ask(uri, referrer)) self->loadAsked(uri);
@@ -696,8 +739,8 @@ void GtkWebView::pump(bool moved) {
   for (auto* v : views) {
     if (std::find(g.views.begin(), g.views.end(), v) == g.views.end()) continue;
     v->beforePump();
-    if (moved) v->place();
   }
+  if (moved) Impl::placeAll();
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   // Outside GTK's handlers: what the game does with a key may close a view.
@@ -734,6 +777,7 @@ GtkWebView::~GtkWebView() {
   auto& v = gtk().views;
   v.erase(std::remove(v.begin(), v.end(), impl_.get()), v.end());
   impl_->destroy();
+  if (gtk().started) Impl::placeAll();
 }
 
 void GtkWebView::load(const std::string& url) {
@@ -773,13 +817,14 @@ void GtkWebView::goBack() {
 void GtkWebView::show(display::Stage& stage, const geom::Rectangle& viewPort) {
   impl_->stage = std::static_pointer_cast<display::Stage>(stage.shared_from_this());
   impl_->viewPort = viewPort;
+  if (!impl_->shown) impl_->shownAt = ++gtk().shows;
   impl_->shown = true;
-  impl_->place();
+  Impl::placeAll();
 }
 
 void GtkWebView::hide() {
   impl_->shown = false;
-  impl_->place();
+  Impl::placeAll();
 }
 
 }  // namespace flash::media

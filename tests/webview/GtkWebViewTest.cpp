@@ -45,6 +45,7 @@
 #ifdef MOSSGATE_HAVE_XTEST
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #endif
@@ -438,6 +439,66 @@ TEST_F(GtkWebViewTest, PagesInTheWindow) {
 #endif
 }
 
+// A page over an open page (an ad over the app wall) shows, the page under
+// it shows again when it closes, and it goes on showing when the page under
+// it closes first.
+TEST_F(GtkWebViewTest, APageOverAnOpenPageShows) {
+#ifndef MOSSGATE_HAVE_XTEST
+  SKIP_OR_FAIL("built without XTest (libxtst-dev)");
+#else
+  if (std::string why = startDisplay(); !why.empty()) SKIP_OR_FAIL(why);
+  auto coloured = [](const char* colour) {
+    return std::string("<html><body style=\"margin:0;background:") + colour + "\"></body></html>";
+  };
+  writeFile("under.html", coloured("#30c030"));
+  writeFile("over.html", coloured("#c03030"));
+  std::shared_ptr<H5Page> under, over;
+  // The colour on the screen at a point of the open page `p`.
+  auto colourAt = [this](const H5Page& p, double px, double py) -> unsigned long {
+    auto [sx, sy] = viewAt(p, px, py);
+    XImage* image = XGetImage(x, DefaultRootWindow(x), sx, sy, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
+  };
+  constexpr unsigned long green = 0x30c030, red = 0xc03030;
+  const std::vector<Step> steps = {
+      // The wall, full screen; the ad, loaded in the background and centred.
+      {"open the wall", [] { return true; },
+       [&] {
+         under = std::make_shared<H5Page>(url("/under.html"), -1, 0, 0, false, false);
+         over = std::make_shared<H5Page>(url("/over.html"), 0, 300, 250, true, true);
+         under->open();
+       }},
+      {"both loaded", [&] { return under->isReady() && over->isReady() && colourAt(*under, 20, 20) == green; },
+       [&] { over->open(); }},
+      // The wall is hidden while the ad lies within it.
+      {"the ad shows over the wall", [&] { return colourAt(*over, 150, 125) == red; }, [&] { over->close(); }},
+      {"the wall shows again when the ad has closed", [&] { return colourAt(*under, 350, 240) == green; },
+       [&] { over->open(); }},
+      {"the ad again", [&] { return over->isReady() && colourAt(*over, 150, 125) == red; },
+       [&] { under->close(); }},
+      {"the wall closed under the ad", [&] { return !under->isOpen(); }, [&] { settle = 20; }},
+      {"and the ad still shows", settled,
+       [&] {
+         EXPECT_EQ(colourAt(*over, 150, 125), red);
+         SDL_Event quit{};
+         quit.type = SDL_QUIT;
+         SDL_PushEvent(&quit);
+       }},
+  };
+  run(steps, [&] {
+    if (!under) return std::string();
+    char colours[64];
+    std::snprintf(colours, sizeof colours, "%06lx under, %06lx over", colourAt(*under, 20, 20), colourAt(*over, 150, 125));
+    return "wall open " + std::to_string(under->isOpen()) + ", ad open " + std::to_string(over->isOpen()) + ", " +
+           colours;
+  });
+  EXPECT_EQ(at, steps.size());
+#endif
+}
+
 // The machine's own network address, as `hostname -I` gives it (its first
 // IPv4 address that is not loopback), or "" when it has none.
 std::string ownAddress() {
@@ -719,3 +780,4 @@ INSTANTIATE_TEST_SUITE_P(Hosts, GtkWebViewHosts, ::testing::Values("loopback", "
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+
