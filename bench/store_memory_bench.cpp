@@ -63,6 +63,7 @@
 
 #include "bench/BenchShell.h"
 #include "bench/ProcMemory.h"
+#include "bench/StoreBudget.h"
 
 namespace fs = std::filesystem;
 using flash::runtime::Player;
@@ -72,7 +73,7 @@ using quillhaven::modules::OpenButton;
 
 namespace {
 
-constexpr double BUDGET_MB = 200;
+constexpr double BUDGET_MB = mossgate::bench::kStoreBudgetMb;
 constexpr int GAMES = 2000;
 constexpr int LARGE_ICONS = 24;
 bool overBudget = false;
