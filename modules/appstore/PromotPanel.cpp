@@ -61,23 +61,35 @@ void PromotPanel::build() {
 void PromotPanel::holdOnly(size_t shown, size_t next) {
   for (size_t index : std::vector(held_))
     if (index != shown && index != next) dropLoader(index);
-  const auto& promots = DataManager::instance().promots();
   for (size_t index : {shown, next}) {
     if (imageLoaders[index]) continue;
     auto loader = std::make_shared<Loader>();
     loader->setDecodeLimits(limits_);
     loader->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &PromotPanel::onImageLoaded));
     loader->addEventListener(MouseEvent::CLICK, Listener(this, &PromotPanel::onImageClick));
-    const auto& promot = promots && index < promots->size() ? (*promots)[index] : nullptr;
-    if (promot && promot->image && !promot->image->empty()) {
-      if (auto kept = UIData::promotions.find(*promot->image))
-        loader->loadPicture(kept, *promot->image);
-      else
-        loader->load(flash::net::URLRequest::make(*promot->image));
-    }
     imageLoaders[index] = std::move(loader);
     held_.push_back(index);
+    if (fetching_) startLoader(index);
   }
+}
+
+void PromotPanel::startLoader(size_t index) {
+  const auto& loader = imageLoaders[index];
+  // A load sets the address: one started before has it.
+  if (!loader || !loader->contentLoaderInfo()->url().empty()) return;
+  const auto& promots = DataManager::instance().promots();
+  const auto& promot = promots && index < promots->size() ? (*promots)[index] : nullptr;
+  if (!promot || !promot->image || promot->image->empty()) return;
+  if (auto kept = UIData::promotions.find(*promot->image))
+    loader->loadPicture(kept, *promot->image);
+  else
+    loader->load(flash::net::URLRequest::make(*promot->image));
+}
+
+void PromotPanel::setFetching(bool on) {
+  fetching_ = on;
+  if (on)
+    for (size_t index : held_) startLoader(index);
 }
 
 void PromotPanel::dropLoader(size_t index) {

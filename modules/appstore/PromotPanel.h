@@ -13,7 +13,8 @@
 // the one before shows, and a loader is dropped once its picture has faded
 // out. Decoded pictures are kept by address within the budget of
 // UIData::promotions, so that a picture whose turn comes again while kept
-// shows without a download.
+// shows without a download. While the window is closed (setFetching(false))
+// the pictures go on turning, and none is fetched.
 
 #include <cstddef>
 #include <memory>
@@ -46,6 +47,10 @@ class PromotPanel : public core::SpriteBase {
   // The panel keeps its scale: the pictures are sized to it.
   void relayout() override {}
 
+  // Whether pictures are fetched (the window shows the panel): on by
+  // default; switched on, the picture on show and the next are fetched.
+  void setFetching(bool on);
+
   // For tests and tools: one entry per promotion, null but for the picture
   // on show and the next one.
   const std::vector<std::shared_ptr<flash::display::Loader>>& loaders() const { return imageLoaders; }
@@ -63,10 +68,14 @@ class PromotPanel : public core::SpriteBase {
   // pictures, or showing them from UIData::promotions) and drops every other.
   void holdOnly(size_t shown, size_t next);
   void dropLoader(size_t index);
+  // Fetches the picture of a held loader, or shows it from UIData::promotions,
+  // unless that was done already.
+  void startLoader(size_t index);
 
   flash::display::ImageDecoder::Limits limits_;
   // The promotions whose loaders exist (at most two).
   std::vector<size_t> held_;
+  bool fetching_ = true;
   int imageIndex = 0;
   std::vector<std::shared_ptr<flash::display::Loader>> imageLoaders;
   std::shared_ptr<flash::display::Loader> currentImage;

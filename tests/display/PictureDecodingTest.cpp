@@ -90,9 +90,10 @@ TEST_P(PictureDecoding, FramesGoOnWhileAPictureSlowToDecodeIsDecoded) {
 // picture shown, and the picture comes no earlier on the clock than the
 // decode took in real time.
 TEST_P(PictureDecoding, AWaitLongerThanTheDecodeSeesThePicture) {
+  ClockWatch watch;  // from before the download, whose clock keeps to real time too
   auto loader = loadSlow();
   runUntilDecoding(*loader);
-  ClockWatch watch;
+  const double waitFrom = watch.clockElapsed();
   double shownAtClock = -1, shownAtReal = -1;
   loader->contentLoaderInfo()->addEventListener(Event::INIT, Listener::withToken(this, [&](Event&) {
                                                   shownAtClock = watch.clockElapsed();
@@ -104,7 +105,7 @@ TEST_P(PictureDecoding, AWaitLongerThanTheDecodeSeesThePicture) {
   EXPECT_TRUE(watch.aheadWhileInFlight().empty()) << ::testing::PrintToString(watch.aheadWhileInFlight());
   EXPECT_LE(shownAtClock, shownAtReal + Player::instance().frameInterval());
   EXPECT_EQ(flash::utils::RealTimePacing::instance().inFlight(), 0u);
-  EXPECT_EQ(watch.clockElapsed(), 5000);
+  EXPECT_EQ(watch.clockElapsed(), waitFrom + 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Slow, PictureDecoding, ::testing::ValuesIn(kSlowPictures),

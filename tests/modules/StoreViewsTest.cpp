@@ -911,6 +911,36 @@ TEST_F(StoreModule, ALongListHoldsOnlyTheRowsInView) {
   EXPECT_GT(checks, 40);
 }
 
+// While the window is closed the promotions go on turning and none is
+// fetched; opened again, the picture on show is fetched and shows.
+TEST_F(StoreModule, AClosedStoreFetchesNoPromotion) {
+  constexpr int kCount = 20;
+  server->reply("/promo.png", png(100, 50), "image/png");
+  std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
+  // Addresses of the same length: none is the start of another.
+  auto address = [](int i) { return "/promo.png?n=" + std::to_string(100 + i); };
+  for (int i = 0; i < kCount; ++i)
+    doc += std::string(i ? "," : "") + R"({"image":")" + server->url(address(i)) + R"(","game":{"name":"P","id":"1"}})";
+  server->reply("/promos.json", doc + "]}", "application/json");
+  ASSERT_TRUE(loadStore("/promos.json"));
+  store->open();
+  wait(1000);
+  ASSERT_TRUE(runUntil(picturesSettled, 5000));
+  EXPECT_EQ(requestsFor("/promo.png"), 2);
+  store->close();
+  wait(1000);
+  const auto panel = store->window()->promotions();
+  const int shownBefore = panel->shownIndex();
+  wait(5 * PromotPanel::INTERVAL_MS);
+  EXPECT_EQ(panel->shownIndex(), shownBefore + 5) << "the pictures go on turning";
+  EXPECT_EQ(requestsFor("/promo.png"), 2) << "and none is fetched";
+  store->open();
+  ASSERT_TRUE(runUntil([&] { return panel->shownImage() && panel->shownImage()->content(); }, 5000));
+  ASSERT_TRUE(runUntil(picturesSettled, 5000));
+  EXPECT_EQ(requestsFor("/promo.png"), 4) << "the picture on show and the next";
+  EXPECT_EQ(requestsFor(address(panel->shownIndex())), 1);
+}
+
 // A store whose pictures are slow to decode (the rows' icons, the
 // promotions and the logo's icons: interlaced PNGs of 16-bit samples and
 // progressive JPEGs of 90 scans, a fifth of a second or more each) keeps
