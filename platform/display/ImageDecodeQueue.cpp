@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/core/Error.h"
 #include "platform/display/BitmapData.h"
 #include "platform/runtime/Player.h"
+#include "platform/runtime/WorkerResults.h"
 #include "platform/utils/RealTimePacing.h"
 #include "platform/utils/Scheduler.h"
 
@@ -163,16 +165,12 @@ class Deliveries {
     double startedAt = 0;  // the clock at the hand-over
   };
 
-  // The Player drops its frame hooks on reset: the token held by the hook
-  // then goes, and with it every decode of the old run.
-  struct HookToken {
-    ~HookToken() { Deliveries::instance().onPlayerReset(); }
-  };
+  // A fresh runtime forgets every decode of the old run.
   void installHook() {
     if (hookInstalled_) return;
     hookInstalled_ = true;
-    auto token = std::make_shared<HookToken>();
-    runtime::Player::instance().addFrameHook([token] { Deliveries::instance().deliver(); });
+    runtime::addFrameHookUntilReset([] { Deliveries::instance().deliver(); },
+                                    [] { Deliveries::instance().onPlayerReset(); });
   }
   void onPlayerReset() {
     hookInstalled_ = false;
@@ -180,21 +178,13 @@ class Deliveries {
     for (const auto& entry : std::exchange(pending_, {})) Workers::instance().cancel(entry.first);
   }
 
-  // On a paced clock a result is due once the clock has run for as long as
-  // the decode took in real time.
   std::deque<Finished> due() {
-    for (Finished& f : Workers::instance().takeFinished()) held_.push_back(std::move(f));
-    const double now = utils::Scheduler::instance().now();
-    const bool paced = utils::RealTimePacing::instance().enabled();
-    std::deque<Finished> ready, later;
-    for (Finished& f : held_) {
-      auto it = pending_.find(f.id);
-      if (it == pending_.end()) continue;  // cancelled
-      const bool early = paced && now < it->second.startedAt + f.realMs;
-      (early ? later : ready).push_back(std::move(f));
-    }
-    held_ = std::move(later);
-    return ready;
+    for (Finished& f : Workers::instance().takeFinished()) held_.add(std::move(f));
+    return held_.takeDue([this](uint64_t id) -> std::optional<double> {
+      auto it = pending_.find(id);
+      if (it == pending_.end()) return std::nullopt;  // cancelled
+      return it->second.startedAt;
+    });
   }
 
   void deliver() {
@@ -212,7 +202,7 @@ class Deliveries {
   }
 
   std::unordered_map<uint64_t, Pending> pending_;
-  std::deque<Finished> held_;  // run, not yet due
+  runtime::HeldResults<Finished> held_;  // run, not yet due
   uint64_t lastId_ = 0;
   bool hookInstalled_ = false;
 };

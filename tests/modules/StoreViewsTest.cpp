@@ -89,6 +89,24 @@ class StoreViews : public mossgate::testing::StoreFixture {
     Player::instance().mouseUp(x, y);
   }
   static std::vector<std::string> links() { return flash::net::navigatedURLs(); }
+
+  // Serves at `path`, and loads, a store of a game for each of `icons` (at
+  // least one): game i named "G<i>", of id i, with that icon (none when it
+  // is empty); and a promotion of each of `images`: promotion i opening the
+  // game "P<i>" of id 100 + i. The addresses are paths on the server.
+  bool loadStoreOf(const std::string& path, const std::vector<std::string>& images,
+                   std::vector<std::string> icons = {""}) {
+    std::string doc = R"({"games":[)";
+    for (size_t i = 0; i < icons.size(); ++i)
+      doc += std::string(i ? "," : "") + R"({"name":"G)" + std::to_string(i) + R"(","id":")" + std::to_string(i) +
+             (icons[i].empty() ? "" : R"(","icon":")" + server->url(icons[i])) + R"("})";
+    doc += R"(],"promots":[)";
+    for (size_t i = 0; i < images.size(); ++i)
+      doc += std::string(i ? "," : "") + R"({"image":")" + server->url(images[i]) + R"(","game":{"name":"P)" +
+             std::to_string(i) + R"(","id":")" + std::to_string(100 + i) + R"("}})";
+    server->reply(path, doc + "]}", "application/json");
+    return loadStore(path);
+  }
 };
 
 // ---- start-page tiles ----
@@ -447,14 +465,12 @@ TEST_F(StorePromotions, PicturesAreDecodedAtThePanelsSizeAndOversizedOnesRefused
   };
   const Case cases[] = {{8191, 2048, false}, {2048, 2048, true}, {1600, 400, true},
                         {300, 60, true},     {600, 6000, true},  {4000, 100, true}};
-  std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
+  std::vector<std::string> images;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const std::string path = "/promo/" + std::to_string(i) + ".png";
-    server->reply(path, png(cases[i].width, cases[i].height), "image/png");
-    doc += std::string(i ? "," : "") + R"({"image":")" + server->url(path) + R"(","game":{"name":"P","id":"1"}})";
+    images.push_back("/promo/" + std::to_string(i) + ".png");
+    server->reply(images.back(), png(cases[i].width, cases[i].height), "image/png");
   }
-  server->reply("/promos.json", doc + "]}", "application/json");
-  ASSERT_TRUE(loadStore("/promos.json"));
+  ASSERT_TRUE(loadStoreOf("/promos.json", images));
   auto panel = std::make_shared<PromotPanel>();
   stage()->addChild(panel);
   const double start = Player::instance().now();
@@ -486,14 +502,12 @@ TEST_F(StorePromotions, PicturesAreDecodedAtThePanelsSizeAndOversizedOnesRefused
 // the kept pictures without a download.
 TEST_F(StorePromotions, OnlyThePictureOnShowAndTheNextAreFetched) {
   constexpr int kCount = 4;
-  std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
+  std::vector<std::string> images;
   for (int i = 0; i < kCount; ++i) {
-    const std::string path = "/promo/p" + std::to_string(i) + ".png";
-    server->reply(path, png(400 + i, 100), "image/png");
-    doc += std::string(i ? "," : "") + R"({"image":")" + server->url(path) + R"(","game":{"name":"P","id":"1"}})";
+    images.push_back("/promo/p" + std::to_string(i) + ".png");
+    server->reply(images.back(), png(400 + i, 100), "image/png");
   }
-  server->reply("/four.json", doc + "]}", "application/json");
-  ASSERT_TRUE(loadStore("/four.json"));
+  ASSERT_TRUE(loadStoreOf("/four.json", images));
   auto panel = std::make_shared<PromotPanel>();
   stage()->addChild(panel);
   const double start = Player::instance().now();
@@ -525,7 +539,7 @@ TEST_F(StorePromotions, OnlyThePictureOnShowAndTheNextAreFetched) {
   // A tap opens the game of the picture on show.
   Player::instance().mouseDown(10, 10);
   Player::instance().mouseUp(10, 10);
-  EXPECT_EQ(links(), std::vector<std::string>{kStorePage + "1"});
+  EXPECT_EQ(links(), std::vector<std::string>{kStorePage + "103"});
 }
 
 // However many promotions there are, the window decodes only the picture on
@@ -540,17 +554,14 @@ TEST_P(StorePromotionCounts, OnlyThePicturesOnShowAndNextAreHeldWithinTheStoresB
   const int count = GetParam();
   useDevice(flash::system::DeviceProfile::named("ipad-retina"), "landscape");
   server->reply("/promo.png", png(2000, 1000), "image/png");
-  std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
-  for (int i = 0; i < count; ++i)
-    doc += std::string(i ? "," : "") + R"({"image":")" + server->url("/promo.png?n=" + std::to_string(i)) +
-           R"(","game":{"name":"P)" + std::to_string(i) + R"(","id":")" + std::to_string(100 + i) + R"("}})";
-  server->reply("/promos.json", doc + "]}", "application/json");
+  std::vector<std::string> images;
+  for (int i = 0; i < count; ++i) images.push_back("/promo.png?n=" + std::to_string(i));
 
   mossgate::bench::resetPeak();
   const long baseKb = mossgate::bench::statusKb("VmRSS");
   auto store = std::make_shared<InGameAppStore>();
   store->init();
-  ASSERT_TRUE(loadStore("/promos.json"));
+  ASSERT_TRUE(loadStoreOf("/promos.json", images));
   store->open();
   const double start = Player::instance().now();
   const auto panel = store->window()->promotions();
@@ -916,13 +927,11 @@ TEST_F(StoreModule, ALongListHoldsOnlyTheRowsInView) {
 TEST_F(StoreModule, AClosedStoreFetchesNoPromotion) {
   constexpr int kCount = 20;
   server->reply("/promo.png", png(100, 50), "image/png");
-  std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
   // Addresses of the same length: none is the start of another.
   auto address = [](int i) { return "/promo.png?n=" + std::to_string(100 + i); };
-  for (int i = 0; i < kCount; ++i)
-    doc += std::string(i ? "," : "") + R"({"image":")" + server->url(address(i)) + R"(","game":{"name":"P","id":"1"}})";
-  server->reply("/promos.json", doc + "]}", "application/json");
-  ASSERT_TRUE(loadStore("/promos.json"));
+  std::vector<std::string> images;
+  for (int i = 0; i < kCount; ++i) images.push_back(address(i));
+  ASSERT_TRUE(loadStoreOf("/promos.json", images));
   store->open();
   wait(1000);
   ASSERT_TRUE(runUntil(picturesSettled, 5000));
@@ -949,18 +958,14 @@ TEST_F(StoreModule, PicturesSlowToDecodeHoldUpNoFrame) {
   server->reply("/slow.png", mossgate::testing::interlacedPng16(2047), "image/png");
   server->reply("/slow.jpg", mossgate::testing::manyScanJpeg(2047), "image/jpeg");
   constexpr int kGames = 6, kPromotions = 2;
-  auto slow = [&](int i, const char* what) {
-    return server->url(std::string(i % 2 ? "/slow.jpg?" : "/slow.png?") + what + "=" + std::to_string(i));
+  // Each at an address of its own: none is found kept.
+  auto slow = [](int i, const char* what) {
+    return std::string(i % 2 ? "/slow.jpg?" : "/slow.png?") + what + "=" + std::to_string(i);
   };
-  std::string doc = R"({"games":[)";
-  for (int i = 0; i < kGames; ++i)
-    doc += std::string(i ? "," : "") + R"({"name":"G)" + std::to_string(i) + R"(","id":")" + std::to_string(i) +
-           R"(","icon":")" + slow(i, "icon") + R"("})";
-  doc += R"(],"promots":[)";
-  for (int i = 0; i < kPromotions; ++i)
-    doc += std::string(i ? "," : "") + R"({"image":")" + slow(i, "promotion") + R"(","game":{"name":"P","id":"1"}})";
-  server->reply("/slow.json", doc + "]}", "application/json");
-  ASSERT_TRUE(loadStore("/slow.json"));
+  std::vector<std::string> icons, images;
+  for (int i = 0; i < kGames; ++i) icons.push_back(slow(i, "icon"));
+  for (int i = 0; i < kPromotions; ++i) images.push_back(slow(i, "promotion"));
+  ASSERT_TRUE(loadStoreOf("/slow.json", images, icons));
   // Every frame that changed is drawn, as the window draws it.
   auto screen = std::shared_ptr<cairo_surface_t>(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, stage()->fullScreenWidth(), stage()->fullScreenHeight()),
