@@ -148,7 +148,9 @@ TEST_F(DroppedDecodes, ALoadDroppedWhileDecodingNeverShows) {
         break;
     }
     EXPECT_EQ(ImageDecodeQueue::instance().activeCount(), 0u);
-    EXPECT_EQ(flash::utils::RealTimePacing::instance().inFlight(), drop == Drop::AnotherLoad ? 1u : 0u);
+    // The dropped decode holds the clock back no more (the new load's
+    // transfer may, while it lasts).
+    EXPECT_LE(flash::utils::RealTimePacing::instance().inFlight(), drop == Drop::AnotherLoad ? 1u : 0u);
     // Long enough for the dropped decode to have ended.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < until) Player::instance().runFrames(1);
