@@ -1,7 +1,7 @@
 #pragma once
-// The shell a bench stands on: an iPhone 5 screen, held sideways, showing the
-// stage, with the shell's library and system manager started and nothing
-// configured from afar; and its end.
+// The shell a bench stands on: an iPhone 5 screen (or another device's),
+// held sideways, showing the stage, with the shell's library and system
+// manager started and nothing configured from afar; and its end.
 
 #include <filesystem>
 #include <memory>
@@ -24,7 +24,7 @@
 
 namespace mossgate::bench {
 
-inline void startShell(const std::filesystem::path& data) {
+inline void startShell(const std::filesystem::path& data, const char* device = "iphone5") {
   using namespace quillhaven::core;
   using namespace quillhaven::modules::appstore;
   using flash::runtime::Player;
@@ -38,10 +38,11 @@ inline void startShell(const std::filesystem::path& data) {
   GameConfig::useEmbeddedRecord();
   GameConfig::instance().remoteConfigUrl.reset();
   GameInfo::reset();
-  flash::system::DeviceProfile::named("iphone5").apply();
+  const auto profile = flash::system::DeviceProfile::named(device);
+  profile.apply();
   Player::Options options;
-  options.screenWidth = 1136;
-  options.screenHeight = 640;
+  options.screenWidth = profile.screenWidth;
+  options.screenHeight = profile.screenHeight;
   Player::instance().reset(options);
   Player::instance().setRoot(std::make_shared<flash::display::MovieClip>());
   GameConfig::instance().aspectRatio = "landscape";

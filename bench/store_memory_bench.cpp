@@ -1,20 +1,24 @@
 // Memory of the in-game store over a long list, every changed frame drawn
 // as the window draws it: 2000 games, the first 24
 // with oversized icons (12 of 4096 x 4095 pixels, beyond the icon cap, and
-// 12 of 2048 x 2048, at it), and 10 or 40 promotions (the argument) whose
-// pictures alternate between 8191 x 2048 pixels (about 65 KB of PNG, beyond
-// the cap) and 2048 x 2048, served by a dev server on loopback. The open
-// button's icon is an 8191 x 2048 picture too, the store logo shows the first
-// three icons; the store window opens (its promotion panel loads every
-// picture) and is scrolled a view at a time through the lines with the large
-// icons (each view's icons loaded before the next), then on to the end of
-// the list and back.
+// 12 of 2048 x 2048, at it), and promotions, each at an address of its own,
+// served by a dev server on loopback. Three cases: 10 or 40 promotions on an
+// iPhone 5 whose pictures alternate between 8191 x 2048 pixels (about 65 KB
+// of PNG, beyond the cap) and 2048 x 2048, and 1000 promotions of 2000 x
+// 1000 pixels on an iPad with a retina screen (where a picture at the
+// panel's size takes 1.4 MB). The open button's icon is an 8191 x 2048
+// picture too, the store logo shows the first three icons; the store window
+// opens, its promotion panel turns through a dozen pictures, and the list
+// is scrolled a view at a time through the lines with the large icons (each
+// view's icons loaded before the next), then on to the end of the list and
+// back.
 //
 // Reported: the growth of the peak resident set over the run
 // (peak_rss_growth_MB), the most rows alive at once, the icons the rows and
-// the logo decoded and refused, the promotion pictures decoded and refused,
-// and whether the button took its icon. Over BUDGET_MB of growth the
-// benchmark fails: an error in its report and an exit status of 1.
+// the logo decoded and refused, the promotion pictures shown decoded and
+// refused in the turns, the most promotion loaders held at once, and
+// whether the button took its icon. Over BUDGET_MB of growth the benchmark
+// fails: an error in its report and an exit status of 1.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -26,10 +30,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "modules/OpenButton.h"
 #include "modules/appstore/AppStoreLogo.h"
@@ -43,6 +50,7 @@
 #include "modules/appstore/UIData.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "platform/display/ImageDecodeQueue.h"
 #include "platform/display/Loader.h"
 #include "platform/display/MovieClip.h"
 #include "platform/net/URLLoader.h"
@@ -63,6 +71,7 @@
 
 #include "bench/BenchShell.h"
 #include "bench/ProcMemory.h"
+#include "bench/StoreBudget.h"
 
 namespace fs = std::filesystem;
 using flash::runtime::Player;
@@ -72,7 +81,7 @@ using quillhaven::modules::OpenButton;
 
 namespace {
 
-constexpr double BUDGET_MB = 200;
+constexpr double BUDGET_MB = mossgate::bench::kStoreBudgetMb;
 constexpr int GAMES = 2000;
 constexpr int LARGE_ICONS = 24;
 bool overBudget = false;
@@ -96,12 +105,33 @@ void runFramesUntil(const std::function<bool()>& done, double ms) {
   while (!done() && player.now() < end) player.runFrames(1);
 }
 
+// No transfer in flight and no picture being decoded.
+bool picturesSettled() {
+  return flash::net::URLLoader::activeCount() == 0 && flash::display::ImageDecodeQueue::instance().activeCount() == 0;
+}
+
+// The promotion pictures the panel turns through.
+constexpr int TURNS = 12;
+
+struct Case {
+  int promotions;
+  const char* device;
+  // The pictures, in turn.
+  std::vector<std::pair<int, int>> pictures;
+};
+const Case CASES[] = {
+    {10, "iphone5", {{8191, 2048}, {2048, 2048}}},
+    {40, "iphone5", {{8191, 2048}, {2048, 2048}}},
+    {1000, "ipad-retina", {{2000, 1000}}},
+};
+
 struct Counts {
   int rowsMax = 0;
   int decoded = 0;
   int refused = 0;
   int promotionsDecoded = 0;
   int promotionsRefused = 0;
+  int promotionLoadersMax = 0;
 };
 
 void countPicture(const flash::display::Loader& loader, int& decoded, int& refused) {
@@ -118,6 +148,7 @@ void countIcon(const flash::display::Loader& loader, Counts& counts) {
 }
 
 void BM_StoreMemory(benchmark::State& state) {
+  const Case& c = CASES[state.range(0)];
   const fs::path root = fs::temp_directory_path() / ("mossgate-store-bench-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "www/icons");
@@ -125,10 +156,15 @@ void BM_StoreMemory(benchmark::State& state) {
   server.start();
 
   // The icons, the promotion pictures, the button's icon and the store document.
-  const int promotions = static_cast<int>(state.range(0));
+  const int promotions = c.promotions;
   const std::string huge = png(4096, 4095), large = png(2048, 2048), wide = png(8191, 2048);
   std::ofstream(root / "www/wide.png", std::ios::binary) << wide;
   std::ofstream(root / "www/large.png", std::ios::binary) << large;
+  std::vector<std::string> promoted;
+  for (const auto& [w, h] : c.pictures) {
+    promoted.push_back("/promo-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    std::ofstream(root / ("www" + promoted.back()), std::ios::binary) << png(w, h);
+  }
   std::ostringstream doc;
   doc << "{\"games\":[";
   for (int i = 0; i < GAMES; ++i) {
@@ -142,13 +178,13 @@ void BM_StoreMemory(benchmark::State& state) {
   }
   doc << "],\"promots\":[";
   for (int i = 0; i < promotions; ++i)
-    doc << (i ? "," : "") << "{\"image\":\"" << server.url(i % 2 ? "/large.png" : "/wide.png")
+    doc << (i ? "," : "") << "{\"image\":\"" << server.url(promoted[i % promoted.size()] + "?p=" + std::to_string(i))
         << "\",\"game\":{\"name\":\"Promoted " << i << "\",\"id\":\"" << 900000 + i << "\"}}";
   doc << "]}";
   std::ofstream(root / "www/games.json", std::ios::binary) << doc.str();
 
-  // The shell the store stands on: an iPhone 5 screen showing the stage.
-  mossgate::bench::startShell(root / "data");
+  // The shell the store stands on: the device's screen showing the stage.
+  mossgate::bench::startShell(root / "data", c.device);
   // Every frame that changed is drawn, as the window draws it.
   auto stage = Player::instance().stage();
   cairo_surface_t* screen =
@@ -185,15 +221,24 @@ void BM_StoreMemory(benchmark::State& state) {
       break;
     }
     store->open();
+    const double opened = Player::instance().now();
     runFramesUntil([] { return false; }, 700);
     const auto window = store->window();
-    // Every promotion picture loaded, and the button's icon.
-    runFramesUntil([] { return flash::net::URLLoader::activeCount() == 0; }, 60000);
-    runFramesUntil([] { return false; }, 400);
-    if (const auto& promoted = window->promotions())
-      for (const auto& loader : promoted->loaders())
-        countPicture(*loader, counts.promotionsDecoded, counts.promotionsRefused);
+    // The button's icon, and the promotion panel's turns, each picture
+    // counted once it is in.
+    runFramesUntil(picturesSettled, 60000);
     buttonTookIcon = button->shownContent() != face;
+    if (const auto& panel = window->promotions()) {
+      for (int turn = 0; turn < TURNS; ++turn) {
+        runFramesUntil([] { return false; }, opened + turn * PromotPanel::INTERVAL_MS + 400 - Player::instance().now());
+        runFramesUntil(picturesSettled, 60000);
+        int held = 0;
+        for (const auto& loader : panel->loaders()) held += loader != nullptr;
+        counts.promotionLoadersMax = std::max(counts.promotionLoadersMax, held);
+        if (const auto& shown = panel->shownImage())
+          countPicture(*shown, counts.promotionsDecoded, counts.promotionsRefused);
+      }
+    }
     const auto panel = window->scroller();
     const double stepY = GameUtils::screenToStageHeight(UIData::itemHeight + 5 * GameInfo::densityScale);
     // A view at a time through the large icons, each view's loaded first;
@@ -202,7 +247,7 @@ void BM_StoreMemory(benchmark::State& state) {
     const double iconsEnd = (LARGE_ICONS / UIData::columns) * stepY;
     for (double at = 0; at < iconsEnd + panel->height(); at += panel->height() / 2) {
       panel->setPosition(at);
-      runFramesUntil([] { return flash::net::URLLoader::activeCount() == 0; }, 20000);
+      runFramesUntil(picturesSettled, 20000);
       runFramesUntil([] { return false; }, 400);
       counts.rowsMax = std::max(counts.rowsMax, window->list()->numChildren());
       for (size_t i = 0; i < static_cast<size_t>(LARGE_ICONS); ++i)
@@ -225,6 +270,7 @@ void BM_StoreMemory(benchmark::State& state) {
 
     growthMb = static_cast<double>(mossgate::bench::statusKb("VmHWM") - base) / 1024.0;
   }
+  state.SetLabel(c.device);
   state.counters["peak_rss_growth_MB"] = growthMb;
   state.counters["budget_MB"] = BUDGET_MB;
   state.counters["games"] = GAMES;
@@ -234,6 +280,7 @@ void BM_StoreMemory(benchmark::State& state) {
   state.counters["promotions"] = promotions;
   state.counters["promotions_decoded"] = counts.promotionsDecoded;
   state.counters["promotions_refused"] = counts.promotionsRefused;
+  state.counters["promotion_loaders_max"] = counts.promotionLoadersMax;
   state.counters["button_took_icon"] = buttonTookIcon;
   if (growthMb > BUDGET_MB) {
     overBudget = true;
@@ -249,7 +296,11 @@ void BM_StoreMemory(benchmark::State& state) {
   server.stop();
   fs::remove_all(root);
 }
-BENCHMARK(BM_StoreMemory)->Arg(10)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreMemory)
+    ->ArgName("case")
+    ->DenseRange(0, static_cast<int>(std::size(CASES)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

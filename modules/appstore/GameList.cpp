@@ -203,6 +203,7 @@ double GameList::centredY() const {
 void GameList::open() {
   addChild(scrollPanel);
   watchScrolling(true);
+  if (promotPanel) promotPanel->setFetching(true);
   relayout();
   setVisible(true);
   closeButton->setVisible(false);
@@ -249,6 +250,7 @@ void GameList::close() {
 void GameList::onCloseComplete() {
   setVisible(false);
   watchScrolling(false);
+  if (promotPanel) promotPanel->setFetching(false);
   if (scrollPanel->parentRaw() == this) removeChild(scrollPanel);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The store rows' decoded icons by address, so that a row that scrolls back
-// into view shows its icon at once instead of downloading it again. The
-// cache holds at most a given number of bytes of pixels; past that the icon
-// used longest ago goes first. A failed download is not kept: the next row
-// with that address tries again.
+// The store's decoded pictures by address (the rows' icons, the promotion
+// pictures), so that a row that scrolls back into view, or a promotion whose
+// turn comes again, shows its picture at once instead of downloading it
+// again. The cache holds at most a given number of bytes of pixels; past
+// that the picture used longest ago goes first. A failed download is not
+// kept: the next row with that address tries again.
 //
 //   if (auto icon = UIData::icons.find(url)) draw(icon);
 //   else { ...download, decode...; UIData::icons.put(url, decoded); }
@@ -23,7 +24,8 @@ namespace quillhaven::modules::appstore {
 
 class IconCache {
  public:
-  // About ninety icons of the rows' 150 x 150 pixels.
+  // About ninety icons of the rows' 150 x 150 pixels, or five promotion
+  // pictures at the panel's size on the largest screen (1243 x 276).
   static constexpr size_t DEFAULT_BUDGET_BYTES = size_t(8) << 20;
 
   IconCache() : IconCache(DEFAULT_BUDGET_BYTES) {}

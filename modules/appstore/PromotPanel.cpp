@@ -1,5 +1,7 @@
 #include "modules/appstore/PromotPanel.h"
 
+#include <utility>
+
 #include "modules/appstore/DataManager.h"
 #include "modules/appstore/StoreLinks.h"
 #include "modules/appstore/UIData.h"
@@ -32,10 +34,7 @@ PromotPanel::PromotPanel() { build(); }
 
 PromotPanel::~PromotPanel() {
   *alive_ = false;
-  for (const auto& loader : imageLoaders) {
-    loader->contentLoaderInfo()->removeEventListener(Event::INIT, Listener(this, &PromotPanel::onImageLoaded));
-    loader->removeEventListener(MouseEvent::CLICK, Listener(this, &PromotPanel::onImageClick));
-  }
+  for (size_t index : std::vector(held_)) dropLoader(index);
 }
 
 void PromotPanel::build() {
@@ -44,16 +43,8 @@ void PromotPanel::build() {
   const auto& promots = DataManager::instance().promots();
   if (!promots) return;
   // Pictures are stretched to the panel: decoded no larger than it shows them.
-  const auto limits =
-      UIData::pictureLimits(screenWidth(), screenHeight(), flash::display::ImageDecoder::Fit::Stretch);
-  for (const auto& promot : *promots) {
-    auto loader = std::make_shared<Loader>();
-    loader->setDecodeLimits(limits);
-    loader->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &PromotPanel::onImageLoaded));
-    if (promot && promot->image && !promot->image->empty()) loader->load(flash::net::URLRequest::make(*promot->image));
-    loader->addEventListener(MouseEvent::CLICK, Listener(this, &PromotPanel::onImageClick));
-    imageLoaders.push_back(std::move(loader));
-  }
+  limits_ = UIData::pictureLimits(screenWidth(), screenHeight(), flash::display::ImageDecoder::Fit::Stretch);
+  imageLoaders.resize(promots->size());
   if (imageLoaders.empty()) return;
   showNextImage();
   if (imageLoaders.size() > 1) {
@@ -65,6 +56,49 @@ void PromotPanel::build() {
         },
         INTERVAL_MS, 0);
   }
+}
+
+void PromotPanel::holdOnly(size_t shown, size_t next) {
+  for (size_t index : std::vector(held_))
+    if (index != shown && index != next) dropLoader(index);
+  for (size_t index : {shown, next}) {
+    if (imageLoaders[index]) continue;
+    auto loader = std::make_shared<Loader>();
+    loader->setDecodeLimits(limits_);
+    loader->contentLoaderInfo()->addEventListener(Event::INIT, Listener(this, &PromotPanel::onImageLoaded));
+    loader->addEventListener(MouseEvent::CLICK, Listener(this, &PromotPanel::onImageClick));
+    imageLoaders[index] = std::move(loader);
+    held_.push_back(index);
+    if (fetching_) startLoader(index);
+  }
+}
+
+void PromotPanel::startLoader(size_t index) {
+  const auto& loader = imageLoaders[index];
+  // A load sets the address: one started before has it.
+  if (!loader || !loader->contentLoaderInfo()->url().empty()) return;
+  const auto& promots = DataManager::instance().promots();
+  const auto& promot = promots && index < promots->size() ? (*promots)[index] : nullptr;
+  if (!promot || !promot->image || promot->image->empty()) return;
+  if (auto kept = UIData::promotions.find(*promot->image))
+    loader->loadPicture(kept, *promot->image);
+  else
+    loader->load(flash::net::URLRequest::make(*promot->image));
+}
+
+void PromotPanel::setFetching(bool on) {
+  fetching_ = on;
+  if (on)
+    for (size_t index : held_) startLoader(index);
+}
+
+void PromotPanel::dropLoader(size_t index) {
+  std::erase(held_, index);
+  auto loader = std::exchange(imageLoaders[index], nullptr);
+  if (!loader) return;
+  loader->contentLoaderInfo()->removeEventListener(Event::INIT, Listener(this, &PromotPanel::onImageLoaded));
+  loader->removeEventListener(MouseEvent::CLICK, Listener(this, &PromotPanel::onImageClick));
+  // Its download or decode, if any, goes with it.
 }
 
 void PromotPanel::showNextImage() {
@@ -79,6 +113,8 @@ void PromotPanel::showNextImage() {
                           return Value();
                         })}}));
   } else {
+    // The next picture is fetched while this one shows.
+    holdOnly(imageIndex, (imageIndex + 1) % imageLoaders.size());
     currentImage = imageLoaders[imageIndex];
     addChild(currentImage);
     currentImage->setAlpha(0);
@@ -96,10 +132,12 @@ void PromotPanel::onFadeOutComplete() {
 
 void PromotPanel::onImageLoaded(Event& e) {
   try {
-    for (const auto& loader : imageLoaders) {
+    for (size_t index : held_) {
+      const auto& loader = imageLoaders[index];
       if (loader->contentLoaderInfo().get() != e.currentTarget()) continue;
       if (auto bitmap = std::dynamic_pointer_cast<flash::display::Bitmap>(loader->content())) {
         bitmap->setSmoothing(true);
+        UIData::promotions.put(loader->contentLoaderInfo()->url(), bitmap->bitmapData());
         bitmap->setWidth(_width);
         bitmap->setHeight(_height);
       }
@@ -111,7 +149,7 @@ void PromotPanel::onImageLoaded(Event& e) {
 
 void PromotPanel::onImageClick(MouseEvent& e) {
   const auto& promots = DataManager::instance().promots();
-  for (size_t i = 0; i < imageLoaders.size(); ++i) {
+  for (size_t i : held_) {
     if (imageLoaders[i].get() != e.currentTarget()) continue;
     if (promots && i < promots->size() && (*promots)[i] && (*promots)[i]->game) openGame(*(*promots)[i]->game);
     return;

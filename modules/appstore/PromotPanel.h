@@ -7,11 +7,21 @@
 // Pictures are stretched to the panel and decoded no larger than its size
 // on screen; one whose header declares more pixels than the store's icons
 // may have is refused unread (an empty turn too).
+//
+// However many promotions there are, the panel holds a loader only for the
+// picture on show and the next one: the next is fetched and decoded while
+// the one before shows, and a loader is dropped once its picture has faded
+// out. Decoded pictures are kept by address within the budget of
+// UIData::promotions, so that a picture whose turn comes again while kept
+// shows without a download. While the window is closed (setFetching(false))
+// the pictures go on turning, and none is fetched.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "modules/appstore/GameItemModel.h"
+#include "platform/display/ImageDecoder.h"
 #include "shell/ui/SpriteBase.h"
 
 namespace flash::display {
@@ -37,7 +47,12 @@ class PromotPanel : public core::SpriteBase {
   // The panel keeps its scale: the pictures are sized to it.
   void relayout() override {}
 
-  // For tests and tools.
+  // Whether pictures are fetched (the window shows the panel): on by
+  // default; switched on, the picture on show and the next are fetched.
+  void setFetching(bool on);
+
+  // For tests and tools: one entry per promotion, null but for the picture
+  // on show and the next one.
   const std::vector<std::shared_ptr<flash::display::Loader>>& loaders() const { return imageLoaders; }
   const std::shared_ptr<flash::display::Loader>& shownImage() const { return currentImage; }
   int shownIndex() const { return imageIndex; }
@@ -49,7 +64,18 @@ class PromotPanel : public core::SpriteBase {
   void onImageLoaded(flash::events::Event& e);
   void onImageClick(flash::events::MouseEvent& e);
   void openGame(const GameItemModel& game);
+  // Makes the loaders of promotions `shown` and `next` (fetching their
+  // pictures, or showing them from UIData::promotions) and drops every other.
+  void holdOnly(size_t shown, size_t next);
+  void dropLoader(size_t index);
+  // Fetches the picture of a held loader, or shows it from UIData::promotions,
+  // unless that was done already.
+  void startLoader(size_t index);
 
+  flash::display::ImageDecoder::Limits limits_;
+  // The promotions whose loaders exist (at most two).
+  std::vector<size_t> held_;
+  bool fetching_ = true;
   int imageIndex = 0;
   std::vector<std::shared_ptr<flash::display::Loader>> imageLoaders;
   std::shared_ptr<flash::display::Loader> currentImage;

@@ -45,6 +45,7 @@ void UIData::reset() {
   freeBadge.reset();
   saleBadge.reset();
   icons.clear();
+  promotions.clear();
 }
 
 std::shared_ptr<flash::display::BitmapData> UIData::toBitmapData(const flash::display::DisplayObject* object) {

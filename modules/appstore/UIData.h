@@ -43,6 +43,10 @@ struct UIData {
 
   // The rows' decoded icons by address (rows come and go as the list scrolls).
   static inline IconCache icons;
+  // The promotion panel's decoded pictures by address: the panel holds only
+  // the picture on show and the next one, and finds a picture kept here when
+  // its turn comes again.
+  static inline IconCache promotions;
 
   static void prepare();
   // Forgets the pictures, the icons and the sizes (a fresh runtime, or a test).

@@ -1,5 +1,7 @@
 #include "platform/display/Loader.h"
 
+#include <utility>
+
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/ImageDecoder.h"
@@ -28,6 +30,7 @@ Loader::Loader() : info_(std::make_shared<LoaderInfo>()) {}
 Loader::~Loader() {
   if (pending_) utils::clearTimeout(pending_);
   dropDownload();
+  dropDecode();
 }
 
 void Loader::unload() {
@@ -39,11 +42,30 @@ void Loader::unload() {
 void Loader::loadBytes(const std::vector<uint8_t>& bytes) {
   if (pending_) utils::clearTimeout(pending_);
   dropDownload();
+  dropDecode();
   unload();
   std::weak_ptr<ScriptObject> self = weak_from_this();
   pending_ = utils::setTimeout(
       [self, bytes] {
-        if (auto loader = std::dynamic_pointer_cast<Loader>(self.lock())) loader->finish(bytes, false);
+        if (auto loader = std::dynamic_pointer_cast<Loader>(self.lock())) loader->finish(bytes);
+      },
+      0);
+}
+
+void Loader::loadPicture(const std::shared_ptr<BitmapData>& pixels, const std::string& url) {
+  if (pending_) utils::clearTimeout(pending_);
+  dropDownload();
+  dropDecode();
+  unload();
+  info_->setUrl(url);
+  std::weak_ptr<ScriptObject> self = weak_from_this();
+  pending_ = utils::setTimeout(
+      [self, pixels] {
+        auto loader = std::dynamic_pointer_cast<Loader>(self.lock());
+        if (!loader) return;
+        loader->pending_ = 0;
+        loader->info_->setSize(pixels->width(), pixels->height());
+        loader->show(std::make_shared<Bitmap>(pixels), 0);
       },
       0);
 }
@@ -52,6 +74,7 @@ void Loader::load(const std::shared_ptr<net::URLRequest>& request) {
   if (pending_) utils::clearTimeout(pending_);
   pending_ = 0;
   dropDownload();
+  dropDecode();
   unload();
   info_->setUrl(request ? request->url : "");
   download_ = net::URLLoader::make();
@@ -74,6 +97,11 @@ void Loader::dropDownload() {
   download->close();
 }
 
+void Loader::dropDecode() {
+  if (decode_ == 0) return;
+  ImageDecodeQueue::instance().cancel(std::exchange(decode_, 0));
+}
+
 void Loader::onDownloaded(events::Event& event) {
   auto self = shared_from_this();
   const Value data = download_ ? download_->data : Value();
@@ -84,21 +112,42 @@ void Loader::onDownloaded(events::Event& event) {
     return;
   }
   auto bytes = data.as<utils::ByteArray>();
-  finish(bytes ? bytes->bytes() : std::vector<uint8_t>{}, true);
+  std::vector<uint8_t> picture = bytes ? bytes->bytes() : std::vector<uint8_t>{};
+  // Only pictures: a symbol library from afar is never loaded.
+  if (!ImageDecoder::isImage(picture)) {
+    fail("Error #2124: Loaded file is an unknown type.");
+    return;
+  }
+  const size_t byteCount = picture.size();
+  std::weak_ptr<ScriptObject> weak = weak_from_this();
+  decode_ = ImageDecodeQueue::instance().submit(std::move(picture), limits_,
+                                                [weak, byteCount](ImageDecodeQueue::Result& result) {
+                                                  if (auto loader = std::dynamic_pointer_cast<Loader>(weak.lock()))
+                                                    loader->onDecoded(result, byteCount);
+                                                });
+}
+
+void Loader::onDecoded(ImageDecodeQueue::Result& result, size_t byteCount) {
+  decode_ = 0;
+  if (!result.pixels) {
+    fail(result.error);
+    return;
+  }
+  // The picture's own size, whatever size it was decoded at.
+  info_->setSize(static_cast<double>(result.declared.width), static_cast<double>(result.declared.height));
+  show(std::make_shared<Bitmap>(std::move(result.pixels)), byteCount);
 }
 
 void Loader::fail(const std::string& text) {
   info_->dispatchEvent(std::make_shared<events::IOErrorEvent>(events::IOErrorEvent::IO_ERROR, false, false, text, 2124));
 }
 
-void Loader::finish(const std::vector<uint8_t>& bytes, bool picturesOnly) {
+void Loader::finish(const std::vector<uint8_t>& bytes) {
   pending_ = 0;
   DisplayObjectPtr content;
   std::string failure;
   try {
-    if (picturesOnly && !ImageDecoder::isImage(bytes)) {
-      failure = "Error #2124: Loaded file is an unknown type.";
-    } else if (library::LibraryLoader::isLibrary(bytes)) {
+    if (library::LibraryLoader::isLibrary(bytes)) {
       auto lib = library::LibraryLoader::load(bytes);
       content = SymbolRegistry::instance().create(lib.root);
       // A linked document class waits for its construction; a loaded movie gets it now.
@@ -121,10 +170,14 @@ void Loader::finish(const std::vector<uint8_t>& bytes, bool picturesOnly) {
     fail(failure);
     return;
   }
+  show(content, bytes.size());
+}
+
+void Loader::show(const DisplayObjectPtr& content, size_t byteCount) {
   content_ = content;
   content->setOwnLoaderInfo(info_);
   info_->setContent(content);
-  info_->setBytes(static_cast<double>(bytes.size()), static_cast<double>(bytes.size()));
+  info_->setBytes(static_cast<double>(byteCount), static_cast<double>(byteCount));
   addChild(content);
   info_->dispatchEvent(std::make_shared<events::Event>(events::Event::INIT));
   info_->dispatchEvent(std::make_shared<events::Event>(events::Event::COMPLETE));

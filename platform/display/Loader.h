@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/DisplayObjectContainer.h"
+#include "platform/display/ImageDecodeQueue.h"
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/LoaderInfo.h"
 
@@ -21,6 +22,8 @@ class URLRequest;
 }  // namespace flash::net
 
 namespace flash::display {
+
+class BitmapData;
 
 class Loader : public DisplayObjectContainer {
   FLASH_CLASS()
@@ -41,9 +44,16 @@ class Loader : public DisplayObjectContainer {
   // Downloads a picture (net::URLLoader) and shows it: the reply is decoded
   // only when it is PNG, JPEG or GIF data (ImageDecoder::isImage); anything
   // else, a symbol library included, and a failed download end in IO_ERROR
-  // and leave the loader empty. A load replaces what an earlier one made or
-  // was still fetching.
+  // and leave the loader empty. The picture is decoded off the script
+  // thread (ImageDecodeQueue), so frames go on meanwhile; INIT and COMPLETE
+  // come at the start of the frame after it is ready. A load replaces what
+  // an earlier one made or was still fetching or decoding.
   void load(const std::shared_ptr<net::URLRequest>& request);
+  // Shows pixels decoded before (a picture kept from an earlier load of
+  // `url`) as that load showed them: the content is a Bitmap of `pixels`,
+  // and INIT and COMPLETE come on the next turn of the loop, as after
+  // loadBytes. contentLoaderInfo's url is `url`, its size that of `pixels`.
+  void loadPicture(const std::shared_ptr<BitmapData>& pixels, const std::string& url);
   // How pictures this loader loads from now on are decoded (their own size
   // by default): see ImageDecoder::Limits. A picture the limits refuse ends
   // in IO_ERROR like bytes that are no picture. contentLoaderInfo's width
@@ -53,18 +63,25 @@ class Loader : public DisplayObjectContainer {
   // Removes the content.
   void unload();
   // True from a load until its result (content or IO_ERROR) has come.
-  bool loading() const { return pending_ != 0 || download_ != nullptr; }
+  bool loading() const { return pending_ != 0 || download_ != nullptr || decode_ != 0; }
+  // True while the downloaded picture is being decoded.
+  bool decoding() const { return decode_ != 0; }
 
  private:
-  void finish(const std::vector<uint8_t>& bytes, bool picturesOnly);
+  void finish(const std::vector<uint8_t>& bytes);
   void onDownloaded(events::Event& event);
+  void onDecoded(ImageDecodeQueue::Result& result, size_t byteCount);
   void dropDownload();
+  void dropDecode();
   void fail(const std::string& text);
+  // Makes `content` the loader's and tells the listeners.
+  void show(const DisplayObjectPtr& content, size_t byteCount);
 
   std::shared_ptr<LoaderInfo> info_;
   DisplayObjectPtr content_;
   unsigned pending_ = 0;
   std::shared_ptr<net::URLLoader> download_;
+  uint64_t decode_ = 0;  // the picture's decode in ImageDecodeQueue
   ImageDecoder::Limits limits_;
 };
 

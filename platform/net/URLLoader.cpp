@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "platform/events/HTTPStatusEvent.h"
 #include "platform/net/URLVariables.h"
 #include "platform/runtime/Player.h"
+#include "platform/runtime/WorkerResults.h"
 #include "platform/utils/ByteArray.h"
 #include "platform/utils/RealTimePacing.h"
 #include "platform/utils/Scheduler.h"
@@ -334,16 +336,12 @@ class Transfers {
     return *w;
   }
 
-  // The Player drops its frame hooks on reset: the token held by the hook
-  // then goes, and with it every transfer of the old run.
-  struct HookToken {
-    ~HookToken() { Transfers::instance().onPlayerReset(); }
-  };
+  // A fresh runtime forgets every transfer of the old run.
   void installHook() {
     if (hookInstalled_) return;
     hookInstalled_ = true;
-    auto token = std::make_shared<HookToken>();
-    runtime::Player::instance().addFrameHook([token] { Transfers::instance().deliver(); });
+    runtime::addFrameHookUntilReset([] { Transfers::instance().deliver(); },
+                                    [] { Transfers::instance().onPlayerReset(); });
   }
   void onPlayerReset() {
     hookInstalled_ = false;
@@ -355,21 +353,13 @@ class Transfers {
     }
   }
 
-  // A paced clock gets a result once it has run for as long as the transfer
-  // took, so that the clock sees it no earlier than real time did (a
-  // time-out of 10 s comes after 10 s on both clocks).
   std::deque<Result> due() {
-    for (Result& r : worker().takeResults()) held_.push_back(std::move(r));
-    const double now = utils::Scheduler::instance().now();
-    const bool paced = utils::RealTimePacing::instance().enabled();
-    std::deque<Result> ready, later;
-    for (Result& r : held_) {
-      auto it = pending_.find(r.id);
-      if (it == pending_.end()) continue;  // closed, or of an earlier run
-      (paced && now - it->second.startedAt < r.realMs ? later : ready).push_back(std::move(r));
-    }
-    held_ = std::move(later);
-    return ready;
+    for (Result& r : worker().takeResults()) held_.add(std::move(r));
+    return held_.takeDue([this](uint64_t id) -> std::optional<double> {
+      auto it = pending_.find(id);
+      if (it == pending_.end()) return std::nullopt;  // closed, or of an earlier run
+      return it->second.startedAt;
+    });
   }
 
   void deliver() {
@@ -430,7 +420,7 @@ class Transfers {
   }
 
   std::unordered_map<uint64_t, Pending> pending_;
-  std::deque<Result> held_;  // come back, not yet due
+  runtime::HeldResults<Result> held_;  // come back, not yet due
   uint64_t lastId_ = 0;
   bool hookInstalled_ = false;
 };

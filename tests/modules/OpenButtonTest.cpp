@@ -216,7 +216,7 @@ TEST_F(OpenButtonTest, TheIconIsTakenOnlyWhenItIsAPicture) {
     SCOPED_TRACE(path);
     button->loadIcon(url(path), 0, 0);
     player().advance(1);
-    ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
+    ASSERT_TRUE(runUntil(picturesSettled));
     player().runFrames(1);
     EXPECT_EQ(button->shownContent(), face);
   }
@@ -273,7 +273,7 @@ TEST_F(OpenButtonTest, AnIconIsDrawnWithinItsShareOfTheScreen) {
     g_free(buffer);
     button->loadIcon(url(path), c.askWidth, c.askHeight);
     player().advance(1);
-    ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
+    ASSERT_TRUE(runUntil(picturesSettled));
     player().runFrames(2);
     if (!c.drawnWidth) {
       EXPECT_EQ(button->shownContent(), logo) << "the logo stays";
@@ -298,7 +298,7 @@ TEST_F(OpenButtonTest, AnIconIsDrawnWithinItsShareOfTheScreen) {
   // opens nothing; one on the button opens the store.
   button->loadIcon(url("/logo-2000x1000.png"), 0, 0);
   player().advance(1);
-  ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }));
+  ASSERT_TRUE(runUntil(picturesSettled));
   player().runFrames(2);
   auto store = std::dynamic_pointer_cast<InGameAppStore>(button->moduleList()[1]);
   ASSERT_TRUE(store && store->isReady());

@@ -96,15 +96,19 @@ class StoreFixture : public DevServerFixture {
 
   // A fresh stage on a screen of w x h pixels, the game's root and the system manager on it.
   void useScreen(int w, int h, const char* aspectRatio, int density = 0) {
-    using namespace quillhaven::core;
-    GameInfo::reset();
     auto p = flash::system::DeviceProfile::named("iphone5");
     p.screenWidth = w;
     p.screenHeight = h;
+    useDevice(p, aspectRatio, density);
+  }
+  // The same on a device of its own (DeviceProfile::named), held landscape.
+  void useDevice(const flash::system::DeviceProfile& p, const char* aspectRatio, int density = 0) {
+    using namespace quillhaven::core;
+    GameInfo::reset();
     p.apply();
     flash::runtime::Player::Options o;
-    o.screenWidth = w;
-    o.screenHeight = h;
+    o.screenWidth = p.screenWidth;
+    o.screenHeight = p.screenHeight;
     flash::runtime::Player::instance().reset(o);
     flash::runtime::Player::instance().setRoot(std::make_shared<flash::display::MovieClip>());
     GameConfig::instance().aspectRatio = aspectRatio;

@@ -2,6 +2,7 @@
 // icons served over HTTP): the start-page tiles, the rows, the promotion
 // panel, the window and the module around it.
 
+#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@
 #include "platform/core/Json.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "platform/display/ImageDecodeQueue.h"
 #include "platform/display/Loader.h"
+#include "platform/backend/Renderer.h"
 #include "platform/display/Shape.h"
 #include "platform/display/Stage.h"
 #include "platform/net/URLLoader.h"
@@ -31,6 +34,10 @@
 #include "shell/ui/ScrollPanel.h"
 #include "shell/ui/UIBase.h"
 #include "tests/modules/StoreFixture.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/SlowPictures.h"
+#include "bench/ProcMemory.h"
+#include "bench/StoreBudget.h"
 
 using flash::display::Bitmap;
 using flash::runtime::Player;
@@ -82,6 +89,24 @@ class StoreViews : public mossgate::testing::StoreFixture {
     Player::instance().mouseUp(x, y);
   }
   static std::vector<std::string> links() { return flash::net::navigatedURLs(); }
+
+  // Serves at `path`, and loads, a store of a game for each of `icons` (at
+  // least one): game i named "G<i>", of id i, with that icon (none when it
+  // is empty); and a promotion of each of `images`: promotion i opening the
+  // game "P<i>" of id 100 + i. The addresses are paths on the server.
+  bool loadStoreOf(const std::string& path, const std::vector<std::string>& images,
+                   std::vector<std::string> icons = {""}) {
+    std::string doc = R"({"games":[)";
+    for (size_t i = 0; i < icons.size(); ++i)
+      doc += std::string(i ? "," : "") + R"({"name":"G)" + std::to_string(i) + R"(","id":")" + std::to_string(i) +
+             (icons[i].empty() ? "" : R"(","icon":")" + server->url(icons[i])) + R"("})";
+    doc += R"(],"promots":[)";
+    for (size_t i = 0; i < images.size(); ++i)
+      doc += std::string(i ? "," : "") + R"({"image":")" + server->url(images[i]) + R"(","game":{"name":"P)" +
+             std::to_string(i) + R"(","id":")" + std::to_string(100 + i) + R"("}})";
+    server->reply(path, doc + "]}", "application/json");
+    return loadStore(path);
+  }
 };
 
 // ---- start-page tiles ----
@@ -440,27 +465,29 @@ TEST_F(StorePromotions, PicturesAreDecodedAtThePanelsSizeAndOversizedOnesRefused
   };
   const Case cases[] = {{8191, 2048, false}, {2048, 2048, true}, {1600, 400, true},
                         {300, 60, true},     {600, 6000, true},  {4000, 100, true}};
-  std::string doc = R"({"games":[{"name":"G","id":"9"}],"promots":[)";
+  std::vector<std::string> images;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const std::string path = "/promo/" + std::to_string(i) + ".png";
-    server->reply(path, png(cases[i].width, cases[i].height), "image/png");
-    doc += std::string(i ? "," : "") + R"({"image":")" + server->url(path) + R"(","game":{"name":"P","id":"1"}})";
+    images.push_back("/promo/" + std::to_string(i) + ".png");
+    server->reply(images.back(), png(cases[i].width, cases[i].height), "image/png");
   }
-  server->reply("/promos.json", doc + "]}", "application/json");
-  ASSERT_TRUE(loadStore("/promos.json"));
+  ASSERT_TRUE(loadStoreOf("/promos.json", images));
   auto panel = std::make_shared<PromotPanel>();
   stage()->addChild(panel);
+  const double start = Player::instance().now();
   ASSERT_EQ(panel->loaders().size(), std::size(cases));
-  ASSERT_TRUE(runUntil(
-      [&] {
-        return std::none_of(panel->loaders().begin(), panel->loaders().end(), [](const auto& l) { return l->loading(); });
-      },
-      20000));
   const double boxWidth = panel->screenWidth(), boxHeight = panel->screenHeight();
+  // Each picture in its turn, fetched while the one before showed.
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    auto bitmap = std::dynamic_pointer_cast<Bitmap>(panel->loaders()[i]->content());
+    Player::instance().advance(start + i * PromotPanel::INTERVAL_MS + 400 - Player::instance().now());
+    ASSERT_EQ(panel->shownIndex(), static_cast<int>(i));
+    const auto loader = panel->loaders()[i];
+    ASSERT_TRUE(loader);
+    ASSERT_EQ(panel->shownImage(), loader);
+    ASSERT_TRUE(runUntil([&] { return !loader->loading(); }, 5000));
+    auto bitmap = std::dynamic_pointer_cast<Bitmap>(loader->content());
+    // The refused picture's turn comes and goes empty.
     ASSERT_EQ(bitmap != nullptr, c.decoded);
     if (!bitmap) continue;
     EXPECT_EQ(bitmap->bitmapData()->width(), std::min<int>(c.width, static_cast<int>(std::ceil(boxWidth))));
@@ -468,12 +495,111 @@ TEST_F(StorePromotions, PicturesAreDecodedAtThePanelsSizeAndOversizedOnesRefused
     EXPECT_NEAR(bitmap->width(), panel->width(), 0.01);
     EXPECT_NEAR(bitmap->height(), panel->height(), 0.01);
   }
-  // The refused picture's turn comes and goes empty.
-  EXPECT_EQ(panel->shownIndex(), 0);
-  wait(7400);
-  EXPECT_EQ(panel->shownIndex(), 1);
-  EXPECT_TRUE(panel->shownImage()->content());
 }
+
+// The panel fetches only the picture on show and the next one, and holds a
+// loader for those two only; a picture whose turn comes again is shown from
+// the kept pictures without a download.
+TEST_F(StorePromotions, OnlyThePictureOnShowAndTheNextAreFetched) {
+  constexpr int kCount = 4;
+  std::vector<std::string> images;
+  for (int i = 0; i < kCount; ++i) {
+    images.push_back("/promo/p" + std::to_string(i) + ".png");
+    server->reply(images.back(), png(400 + i, 100), "image/png");
+  }
+  ASSERT_TRUE(loadStoreOf("/four.json", images));
+  auto panel = std::make_shared<PromotPanel>();
+  stage()->addChild(panel);
+  const double start = Player::instance().now();
+  auto fetched = [&] {
+    std::string out;
+    for (int i = 0; i < kCount; ++i) out += std::to_string(requestsFor("/promo/p" + std::to_string(i) + ".png"));
+    return out;
+  };
+  auto held = [&] {
+    std::string out;
+    for (const auto& loader : panel->loaders()) out += loader ? "L" : "-";
+    return out;
+  };
+  // Two turns round: each turn's picture shows, decoded, while the next is fetched.
+  const char* expectFetched[] = {"1100", "1110", "1111", "1111", "1111", "1111", "1111", "1111"};
+  const char* expectHeld[] = {"LL--", "-LL-", "--LL", "L--L", "LL--", "-LL-", "--LL", "L--L"};
+  for (int turn = 0; turn < 2 * kCount; ++turn) {
+    SCOPED_TRACE("turn " + std::to_string(turn));
+    Player::instance().advance(start + turn * PromotPanel::INTERVAL_MS + 400 - Player::instance().now());
+    ASSERT_TRUE(runUntil(picturesSettled, 5000));
+    EXPECT_EQ(panel->shownIndex(), turn % kCount);
+    EXPECT_EQ(fetched(), expectFetched[turn]);
+    EXPECT_EQ(held(), expectHeld[turn]);
+    auto bitmap = std::dynamic_pointer_cast<Bitmap>(panel->shownImage()->content());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->bitmapData()->width(), 400 + turn % kCount);
+    EXPECT_NEAR(bitmap->width(), panel->width(), 0.01);
+  }
+  // A tap opens the game of the picture on show.
+  Player::instance().mouseDown(10, 10);
+  Player::instance().mouseUp(10, 10);
+  EXPECT_EQ(links(), std::vector<std::string>{kStorePage + "103"});
+}
+
+// However many promotions there are, the window decodes only the picture on
+// show and the next one, and keeps decoded ones within the budget of its
+// cache: on the largest screen, a store of 10 or 1000 promotions of 2000 x
+// 1000 pixels, each at an address of its own, turned through a dozen
+// pictures grows the peak resident set by less than the store's memory
+// budget (that of the store's memory bench).
+class StorePromotionCounts : public StoreViews, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StorePromotionCounts, OnlyThePicturesOnShowAndNextAreHeldWithinTheStoresBudget) {
+  const int count = GetParam();
+  useDevice(flash::system::DeviceProfile::named("ipad-retina"), "landscape");
+  server->reply("/promo.png", png(2000, 1000), "image/png");
+  std::vector<std::string> images;
+  for (int i = 0; i < count; ++i) images.push_back("/promo.png?n=" + std::to_string(i));
+
+  mossgate::bench::resetPeak();
+  const long baseKb = mossgate::bench::statusKb("VmRSS");
+  auto store = std::make_shared<InGameAppStore>();
+  store->init();
+  ASSERT_TRUE(loadStoreOf("/promos.json", images));
+  store->open();
+  const double start = Player::instance().now();
+  const auto panel = store->window()->promotions();
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->loaders().size(), static_cast<size_t>(count));
+  // A picture at the panel's size on this screen.
+  const size_t pictureBytes = static_cast<size_t>(std::ceil(panel->screenWidth())) *
+                              static_cast<size_t>(std::ceil(panel->screenHeight())) * 4;
+  EXPECT_GT(pictureBytes, size_t(1) << 20);
+  constexpr int kTurns = 12;
+  int shown = 0;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    SCOPED_TRACE("turn " + std::to_string(turn));
+    Player::instance().advance(start + turn * PromotPanel::INTERVAL_MS + 400 - Player::instance().now());
+    ASSERT_TRUE(runUntil(picturesSettled, 10000));
+    ASSERT_EQ(panel->shownIndex(), turn % count);
+    size_t held = 0, decoded = 0;
+    for (const auto& loader : panel->loaders()) {
+      held += loader != nullptr;
+      decoded += loader && loader->content();
+    }
+    EXPECT_LE(held, 2u);
+    EXPECT_LE(decoded, 2u);
+    EXPECT_LE(UIData::promotions.bytes(), UIData::promotions.budget());
+    EXPECT_LE(requestsFor("/promo.png"), turn + 2) << "only the picture on show and the next are fetched";
+    shown += std::dynamic_pointer_cast<Bitmap>(panel->shownImage()->content()) != nullptr;
+  }
+  EXPECT_EQ(shown, kTurns);
+  const double growthMb = static_cast<double>(mossgate::bench::statusKb("VmHWM") - baseKb) / 1024;
+  RecordProperty("peak_rss_growth_MB", std::to_string(growthMb));
+  if (!mossgate::testing::kAddressSanitizer) {
+    EXPECT_LT(growthMb, mossgate::bench::kStoreBudgetMb);
+  }
+  store->close();
+  wait(1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Promotions, StorePromotionCounts, ::testing::Values(10, 1000));
 
 // ---- the store logo ----
 
@@ -796,6 +922,96 @@ TEST_F(StoreModule, ALongListHoldsOnlyTheRowsInView) {
   EXPECT_GT(checks, 40);
 }
 
+// While the window is closed the promotions go on turning and none is
+// fetched; opened again, the picture on show is fetched and shows.
+TEST_F(StoreModule, AClosedStoreFetchesNoPromotion) {
+  constexpr int kCount = 20;
+  server->reply("/promo.png", png(100, 50), "image/png");
+  // Addresses of the same length: none is the start of another.
+  auto address = [](int i) { return "/promo.png?n=" + std::to_string(100 + i); };
+  std::vector<std::string> images;
+  for (int i = 0; i < kCount; ++i) images.push_back(address(i));
+  ASSERT_TRUE(loadStoreOf("/promos.json", images));
+  store->open();
+  wait(1000);
+  ASSERT_TRUE(runUntil(picturesSettled, 5000));
+  EXPECT_EQ(requestsFor("/promo.png"), 2);
+  store->close();
+  wait(1000);
+  const auto panel = store->window()->promotions();
+  const int shownBefore = panel->shownIndex();
+  wait(5 * PromotPanel::INTERVAL_MS);
+  EXPECT_EQ(panel->shownIndex(), shownBefore + 5) << "the pictures go on turning";
+  EXPECT_EQ(requestsFor("/promo.png"), 2) << "and none is fetched";
+  store->open();
+  ASSERT_TRUE(runUntil([&] { return panel->shownImage() && panel->shownImage()->content(); }, 5000));
+  ASSERT_TRUE(runUntil(picturesSettled, 5000));
+  EXPECT_EQ(requestsFor("/promo.png"), 4) << "the picture on show and the next";
+  EXPECT_EQ(requestsFor(address(panel->shownIndex())), 1);
+}
+
+// A store whose pictures are slow to decode (the rows' icons, the
+// promotions and the logo's icons: interlaced PNGs of 16-bit samples and
+// progressive JPEGs of 90 scans, a fifth of a second or more each) keeps
+// drawing frames while they are decoded, and shows each once it is ready.
+TEST_F(StoreModule, PicturesSlowToDecodeHoldUpNoFrame) {
+  server->reply("/slow.png", mossgate::testing::interlacedPng16(2047), "image/png");
+  server->reply("/slow.jpg", mossgate::testing::manyScanJpeg(2047), "image/jpeg");
+  constexpr int kGames = 6, kPromotions = 2;
+  // Each at an address of its own: none is found kept.
+  auto slow = [](int i, const char* what) {
+    return std::string(i % 2 ? "/slow.jpg?" : "/slow.png?") + what + "=" + std::to_string(i);
+  };
+  std::vector<std::string> icons, images;
+  for (int i = 0; i < kGames; ++i) icons.push_back(slow(i, "icon"));
+  for (int i = 0; i < kPromotions; ++i) images.push_back(slow(i, "promotion"));
+  ASSERT_TRUE(loadStoreOf("/slow.json", images, icons));
+  // Every frame that changed is drawn, as the window draws it.
+  auto screen = std::shared_ptr<cairo_surface_t>(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, stage()->fullScreenWidth(), stage()->fullScreenHeight()),
+      cairo_surface_destroy);
+  int drawn = 0;
+  Player::instance().setRenderHook([&] {
+    cairo_t* cr = cairo_create(screen.get());
+    flash::backend::Renderer::instance().renderStage(cr, *stage(), 1.0);
+    cairo_destroy(cr);
+    ++drawn;
+    return false;
+  });
+  auto logo = std::make_shared<AppStoreLogo>();
+  stage()->addChild(logo);
+  store->open();
+  const auto window = store->window();
+  auto allShown = [&] {
+    for (int i = 0; i < kGames; ++i)
+      if (!window->rowAt(i) || !window->rowAt(i)->iconPicture()) return false;
+    for (const auto& loader : logo->loaders())
+      if (!loader->content()) return false;
+    const auto& promoted = window->promotions()->shownImage();
+    return promoted && promoted->content();
+  };
+  uint64_t framesWhileDecoding = 0;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        if (flash::display::ImageDecodeQueue::instance().activeCount() > 0) ++framesWhileDecoding;
+        return allShown();
+      },
+      30000));
+  Player::instance().setRenderHook(nullptr);
+  // Eleven decodes of a fifth of a second or more, two at a time: about a
+  // second, thirty frames; a decode on the frame thread would leave none.
+  EXPECT_GE(framesWhileDecoding, 10u);
+  EXPECT_GT(drawn, 10);
+  // Each card draws its icon's colour (0x336699, nearly so from the JPEG).
+  auto near = [](uint32_t pixel, int shift, int want) { return std::abs(int((pixel >> shift) & 255) - want) <= 8; };
+  for (int i = 0; i < kGames; ++i) {
+    EXPECT_EQ(window->rowAt(i)->iconPicture()->width(), 150) << "icon " << i;
+    const uint32_t pixel = window->rowAt(i)->card()->bitmapData()->getPixel32(27 * 3, 27 * 3);
+    EXPECT_TRUE(near(pixel, 16, 0x33) && near(pixel, 8, 0x66) && near(pixel, 0, 0x99))
+        << "icon " << i << ": " << std::hex << pixel;
+  }
+}
+
 // Scrolling to the end of a 40-game list and back downloads each icon
 // once: a row made again finds its icon kept and draws it at once, never
 // the default icon while a download runs.
@@ -823,7 +1039,7 @@ TEST_F(StoreModule, ScrollingBackShowsKeptIconsWithoutDownloadingThemAgain) {
     for (int i = 0; i < games; ++i)
       if (auto row = window->rowAt(i); row && seen[i] && !row->iconPicture())
         ADD_FAILURE() << "row " << i << " is back without its icon";
-    ASSERT_TRUE(runUntil([] { return flash::net::URLLoader::activeCount() == 0; }, 10000));
+    ASSERT_TRUE(runUntil(picturesSettled, 10000));
     Player::instance().runFrames(1);
     for (int i = 0; i < games; ++i)
       if (auto row = window->rowAt(i); row && row->iconPicture()) seen[i] = true;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/display/ImageDecodeQueue.h"
 #include "platform/net/URLLoader.h"
 #include "platform/runtime/Player.h"
 #include "tools/devserver/DevServer.h"
@@ -79,6 +80,12 @@ class DevServerFixture : public ::testing::Test {
       player.runFrames(1);
     }
     return true;
+  }
+
+  // True when no transfer is in flight and no downloaded picture is being
+  // decoded: what runUntil waits for before looking at loaded pictures.
+  static bool picturesSettled() {
+    return flash::net::URLLoader::activeCount() == 0 && flash::display::ImageDecodeQueue::instance().activeCount() == 0;
   }
 
   std::filesystem::path root;
