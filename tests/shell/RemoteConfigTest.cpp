@@ -17,6 +17,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/Error.h"
 #include "platform/net/URLLoader.h"
+#include "platform/net/WebAddress.h"
 #include "platform/runtime/Player.h"
 #include "platform/storage/StorageFiles.h"
 #include "shell/GameConfig.h"
@@ -482,6 +483,11 @@ TEST_F(RemoteDownloadTest, AFailedAttemptSaysWhyInItsLogLine) {
        "did not answer with a configuration document: malformed XML: line "},
       {"an empty reply", [&] { server->reply(primary, ""); }, server->url(primary),
        "did not answer with a configuration document: an empty reply"},
+      {"a redirect to file:", [&] { server->redirect(primary, "file:///etc/passwd"); }, server->url(primary),
+       "failed: Error #2048: Security sandbox violation: cannot load data from " + server->url(primary) + "."},
+      {"an address with a query of its own redirected to file:",
+       [&] { server->redirect(primary, "file:///etc/passwd"); }, server->url(primary) + "?v=2",
+       "failed: Error #2048: Security sandbox violation: cannot load data from " + server->url(primary) + "."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -493,12 +499,19 @@ TEST_F(RemoteDownloadTest, AFailedAttemptSaysWhyInItsLogLine) {
     c.arrange();
     auto& config = start();
     ASSERT_TRUE(download(config));
-    const std::string about = "remote configuration: " + c.url + " ";
+    const std::string about = "remote configuration: " + flash::net::WebAddress::withoutQuery(c.url) + " ";
     auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(about); });
     ASSERT_NE(line, lines.end());
     EXPECT_EQ(line->substr(about.size(), c.why.size()), c.why) << *line;
-    // The request's query (the request variables) stays out of the log.
-    for (const std::string& l : lines) EXPECT_EQ(l.find("platform="), std::string::npos) << l;
+    // The request's query (the request variables, the device's id among
+    // them) stays out of every failure line.
+    const std::string id = GameUtils::localID();
+    ASSERT_EQ(id.size(), 32u);
+    for (const std::string& l : lines) {
+      if (l.find("failed") == std::string::npos && l.find("did not answer") == std::string::npos) continue;
+      for (const std::string& held : {std::string("platform="), std::string("localID="), id, std::string("?")})
+        EXPECT_EQ(l.find(held), std::string::npos) << held << " in: " << l;
+    }
   }
 }
 
