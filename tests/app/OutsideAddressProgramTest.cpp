@@ -3,7 +3,9 @@
 // an icon, a promotion picture and a game's link are each refused whole and
 // never fetched or opened up to the NUL; a NUL in a game's id stays in its
 // store page's address, escaped. The store's other icons and pictures come
-// as before, so the server does see what the store fetches.
+// as before, so the server does see what the store fetches. A remote
+// configuration address that redirects to file: fails with a line that
+// names the address without the request's query (the device's id).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,29 @@ TEST_F(OutsideAddressProgram, AStoreDocumentsAddressesHoldingANulAreNeverFetched
   EXPECT_EQ(err.find("link recorded: " + server->url("/links/cut")), std::string::npos) << err;
   EXPECT_NE(err.find("mossgate: link recorded: https://apps.apple.com/app/id1000000012%00"), std::string::npos)
       << err;
+}
+
+TEST_F(OutsideAddressProgram, ARedirectToFileFailsWithoutTheQueryInItsLine) {
+  server->redirect("/config/game_en.xml", "file:///etc/passwd");
+  const std::string err = run("wait 4000\n");
+  // The request did carry the device's id.
+  const auto seen = server->requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(seen[0].starts_with("GET /config/game_en.xml?")) << seen[0];
+  EXPECT_NE(seen[0].find("localID="), std::string::npos) << seen[0];
+  EXPECT_NE(err.find("remote configuration: " + server->url("/config/game_en.xml") +
+                     " failed: Error #2048: Security sandbox violation: cannot load data from " +
+                     server->url("/config/game_en.xml") + ".\n"),
+            std::string::npos)
+      << err;
+  std::istringstream lines(err);
+  int failures = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("remote configuration: ") || line.find(" failed: ") == std::string::npos) continue;
+    ++failures;
+    for (const char* held : {"localID", "platform=", "?"}) EXPECT_EQ(line.find(held), std::string::npos) << line;
+  }
+  EXPECT_GE(failures, 2) << err;
 }
 
 }  // namespace
