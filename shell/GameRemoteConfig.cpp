@@ -11,6 +11,7 @@
 #include "platform/core/StringUtil.h"
 #include "platform/events/ErrorEvent.h"
 #include "platform/net/URLLoader.h"
+#include "platform/net/WebAddress.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLVariables.h"
 #include "shell/GameConfig.h"
@@ -31,6 +32,7 @@ using flash::events::IOErrorEvent;
 using flash::events::Listener;
 using flash::events::SecurityErrorEvent;
 using flash::net::URLLoader;
+using flash::net::WebAddress;
 using flash::net::URLRequest;
 using remote::XmlDocument;
 using remote::XmlNode;
@@ -104,8 +106,8 @@ std::vector<std::string> splitOrder(const Value& v) {
 }
 
 // Why a download failed, from its error event. The loader's text ends in
-// "(why)" after the address, which carries the request's query; that part
-// is left out.
+// "(why)" after the address (without the request's query), which the log
+// line names already; only the why is kept.
 std::string failureOf(const Event& event) {
   const auto* error = dynamic_cast<const flash::events::ErrorEvent*>(&event);
   if (!error || error->text.empty()) return event.type();
@@ -354,7 +356,7 @@ void GameRemoteConfig::dropLoader() {
 }
 
 void GameRemoteConfig::onLoaderError(Event& event) {
-  note(currentUrl_ + " failed: " + failureOf(event));
+  note(WebAddress::withoutQuery(currentUrl_) + " failed: " + failureOf(event));
   // Keeps this object alive while the next attempt replaces the loader.
   auto self = std::static_pointer_cast<GameRemoteConfig>(shared_from_this());
   attempt();
@@ -373,7 +375,7 @@ void GameRemoteConfig::onLoaderComplete(Event&) {
   if (!root) {
     // Not the configuration (a malformed reply, a portal's web page): the
     // cached copy stays, and the next address is tried.
-    note(currentUrl_ + " did not answer with a configuration document: " + why);
+    note(WebAddress::withoutQuery(currentUrl_) + " did not answer with a configuration document: " + why);
     attempt();
     return;
   }

@@ -118,7 +118,8 @@ class GameRemoteConfig : public flash::events::EventDispatcher {
   // Where a short line about each step goes (the cache applied, an attempt,
   // its result: for a failure, why: an HTTP status, a time-out, a reply too
   // large, a refused connection, a reply that is not a configuration
-  // document and what is wrong with it); empty: nowhere.
+  // document and what is wrong with it; a failure names the address
+  // without its query); empty: nowhere.
   static inline std::function<void(const std::string&)> log;
 
   // ---- the settings ----

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/net/URLVariables.h"
+#include "platform/net/WebAddress.h"
+#include "platform/runtime/LogMask.h"
 #include "platform/runtime/RuntimeLog.h"
 #include "platform/utils/ByteArray.h"
 
@@ -32,21 +34,33 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
   return true;
 }
 
-// The address to open, or "" when it must not be opened: only http and
-// https with a host, no control characters; spaces are escaped.
-std::string acceptable(const std::string& url) {
+// The address to open, or "" when it must not be opened (`why` says why):
+// only http and https with a host, no control characters (a NUL among them:
+// the opener would read the address only up to it); spaces are escaped.
+std::string acceptable(const std::string& url, std::string& why) {
   size_t rest;
   if (startsWithNoCase(url, "http://")) {
     rest = 7;
   } else if (startsWithNoCase(url, "https://")) {
     rest = 8;
   } else {
+    why = "only http and https addresses open";
     return {};
   }
-  if (url.size() <= rest || url[rest] == '/') return {};
+  if (url.size() <= rest || url[rest] == '/') {
+    why = "only http and https addresses open";
+    return {};
+  }
   std::string out;
   for (unsigned char c : url) {
-    if (c < 0x20 || c == 0x7f) return {};
+    if (c == 0) {
+      why = "the address holds a NUL character";
+      return {};
+    }
+    if (c < 0x20 || c == 0x7f) {
+      why = "control characters in the address";
+      return {};
+    }
     if (c == ' ') {
       out += "%20";
     } else {
@@ -56,14 +70,9 @@ std::string acceptable(const std::string& url) {
   return out;
 }
 
-// For the log: control characters shown as '?'.
-std::string printable(const std::string& s) {
-  std::string out = s;
-  for (auto& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return out;
-}
+// How a failure line names an address: without its query (no failure
+// message shows a request's query), control characters written out ("\x00").
+std::string printable(const std::string& url) { return runtime::escapeControls(WebAddress::withoutQuery(url)); }
 
 // Starts the desktop's opener on `url`; "" when it started, else why not.
 // An opener that starts but then fails says so in the log when it ends.
@@ -83,7 +92,7 @@ std::string open(const std::string& url) {
     const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
                                               : "killed by signal " + std::to_string(WTERMSIG(status));
     runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
-                               "mossgate: xdg-open did not open " + url + " (" + how + ")");
+                               "mossgate: xdg-open did not open " + printable(url) + " (" + how + ")");
   }).detach();
   return {};
 }
@@ -96,11 +105,11 @@ bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string
                                "mossgate: navigateToURL without a request; nothing opened");
     return false;
   }
-  std::string url = acceptable(request->url);
+  std::string refusal;
+  std::string url = acceptable(request->url, refusal);
   if (url.empty()) {
-    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning, "mossgate: navigateToURL refused '" +
-                                                                        printable(request->url) +
-                                                                        "' (only http and https addresses open)");
+    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
+                               "mossgate: navigateToURL refused '" + printable(request->url) + "' (" + refusal + ")");
     return false;
   }
   std::string method = request->method;
@@ -118,11 +127,12 @@ bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string
       std::string fragment = hash == std::string::npos ? "" : withQuery.substr(hash);
       if (hash != std::string::npos) withQuery.erase(hash);
       withQuery += (withQuery.find('?') == std::string::npos ? '?' : '&') + query + fragment;
-      url = acceptable(withQuery);
+      url = acceptable(withQuery, refusal);
       if (url.empty()) {
+        const bool nul = query.find('\0') != std::string::npos;
         runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
-                                   "mossgate: navigateToURL refused '" + printable(withQuery) +
-                                       "' (control characters in the query)");
+                                   "mossgate: navigateToURL refused '" + printable(withQuery) + "' (" +
+                                       (nul ? "a NUL character" : "control characters") + " in the query)");
         return false;
       }
     }
@@ -139,7 +149,7 @@ bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string
     runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Info, "mossgate: link opened: " + url);
   } else {
     runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
-                               "mossgate: link not opened: " + url + " (" + why + ")");
+                               "mossgate: link not opened: " + printable(url) + " (" + why + ")");
   }
   return true;
 }

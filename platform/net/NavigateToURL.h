@@ -1,15 +1,18 @@
 #pragma once
 // Opens an address in the desktop's browser, for links out of the game.
 //
-// Only http and https addresses are accepted; anything else is refused with
-// a warning on stderr. Accepted addresses are always recorded (see
-// navigatedURLs()); they are opened only when opening is switched on (the
+// Only http and https addresses without control characters are accepted
+// (an address holding a NUL is refused whole: the opener would read it only
+// up to the NUL); anything else is refused with a warning on stderr.
+// Accepted addresses are always recorded (see navigatedURLs()); they are
+// opened only when opening is switched on (the
 // window does this), with the desktop opener `xdg-open` started directly —
 // no shell — with the address as its one argument. The runtime log says
 // which: "mossgate: link recorded: URL", "mossgate: link opened: URL", or
 // "mossgate: link not opened: URL (cannot start xdg-open: ...)"; an opener
 // that started but failed adds "mossgate: xdg-open did not open URL (exit
-// status N)" when it ends.
+// status N)" when it ends. A failure line (refused, not opened, did not
+// open) names the address without its query.
 
 #include <memory>
 #include <string>

@@ -21,6 +21,7 @@
 #include "platform/events/ErrorEvent.h"
 #include "platform/events/HTTPStatusEvent.h"
 #include "platform/net/URLVariables.h"
+#include "platform/net/WebAddress.h"
 #include "platform/runtime/Player.h"
 #include "platform/runtime/WorkerResults.h"
 #include "platform/utils/ByteArray.h"
@@ -44,6 +45,7 @@ std::atomic<size_t> gMaxBytes{URLLoader::kDefaultMaxBytes};
 struct Job {
   uint64_t id = 0;
   std::string url;
+  std::string shown;  // how a failure message names it: without the query
   bool post = false;
   std::string body;
   std::string contentType;
@@ -172,7 +174,7 @@ class Worker {
   void start(std::unique_ptr<Job> job) {
     CURL* easy = curl_easy_init();
     if (!easy) {
-      post({job->id, Result::Kind::IOError, false, 0, {}, streamError(job->url, "out of resources"), {}});
+      post({job->id, Result::Kind::IOError, false, 0, {}, streamError(job->shown, "out of resources"), {}});
       return;
     }
     job->easy = easy;
@@ -215,23 +217,24 @@ class Worker {
       r.kind = Result::Kind::Complete;
       r.body = std::move(job.received);
     } else if (code == CURLE_OK) {
-      r.text = streamError(job.url, "HTTP status " + std::to_string(status));
+      r.text = streamError(job.shown, "HTTP status " + std::to_string(status));
     } else if (job.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-      r.text = streamError(job.url, "reply larger than " + std::to_string(job.maxBytes) + " bytes");
+      r.text = streamError(job.shown, "reply larger than " + std::to_string(job.maxBytes) + " bytes");
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
       // A redirect to a scheme other than http or https.
       r.kind = Result::Kind::SecurityError;
-      r.text = "Error #2048: Security sandbox violation: cannot load data from " + job.url + ".";
+      r.text = "Error #2048: Security sandbox violation: cannot load data from " + job.shown + ".";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
       curl_off_t us = 0;
       curl_easy_getinfo(job.easy, CURLINFO_TOTAL_TIME_T, &us);
-      r.text = streamError(job.url, "timed out after " + std::to_string(us / 1000) + " ms");
+      r.text = streamError(job.shown, "timed out after " + std::to_string(us / 1000) + " ms");
     } else if (code == CURLE_COULDNT_CONNECT && systemError(job.easy) != 0) {
       const int os = static_cast<int>(systemError(job.easy));
-      r.text = streamError(job.url, os == ECONNREFUSED ? "connection refused"
-                                                       : "cannot connect: " + std::string(std::strerror(os)));
+      r.text = streamError(job.shown, os == ECONNREFUSED ? "connection refused"
+                                                         : "cannot connect: " + std::string(std::strerror(os)));
     } else {
-      r.text = streamError(job.url, job.errorBuffer[0] ? job.errorBuffer : curl_easy_strerror(code));
+      r.text = streamError(job.shown, WebAddress::withoutQueries(job.errorBuffer[0] ? job.errorBuffer
+                                                                                   : curl_easy_strerror(code)));
     }
     post(std::move(r));
   }
@@ -477,15 +480,16 @@ void URLLoader::load(const std::shared_ptr<URLRequest>& request) {
   auto& transfers = Transfers::instance();
   id_ = transfers.begin(this);
 
+  const std::string shown = WebAddress::withoutQuery(request->url);
   const std::string scheme = lowerScheme(request->url);
   if (scheme != "http" && scheme != "https") {
     Result r;
     r.id = id_;
     if (scheme.empty()) {
-      r.text = streamError(request->url, "not an absolute http or https address");
+      r.text = streamError(shown, "not an absolute http or https address");
     } else {
       r.kind = Result::Kind::SecurityError;
-      r.text = "Error #2048: Security sandbox violation: cannot load data from " + request->url +
+      r.text = "Error #2048: Security sandbox violation: cannot load data from " + shown +
                " (only http and https are allowed).";
     }
     transfers.post(std::move(r));
@@ -495,6 +499,7 @@ void URLLoader::load(const std::shared_ptr<URLRequest>& request) {
   auto job = std::make_unique<Job>();
   job->id = id_;
   job->url = request->url;
+  job->shown = shown;
   std::string method = request->method;
   std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
   job->post = method == URLRequestMethod::POST;
@@ -508,6 +513,15 @@ void URLLoader::load(const std::shared_ptr<URLRequest>& request) {
     std::string fragment = hash == std::string::npos ? "" : job->url.substr(hash);
     if (hash != std::string::npos) job->url.erase(hash);
     job->url += (job->url.find('?') == std::string::npos ? '?' : '&') + data + fragment;
+  }
+  if (job->url.find('\0') != std::string::npos) {
+    // libcurl would read the address only up to the NUL and fetch another
+    // one; the address is refused whole.
+    Result r;
+    r.id = id_;
+    r.text = streamError(shown, "the address holds a NUL character; nothing is loaded");
+    transfers.post(std::move(r));
+    return;
   }
   job->connectTimeoutMs = connectTimeoutMs();
   job->totalTimeoutMs = totalTimeoutMs();

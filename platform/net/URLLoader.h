@@ -6,11 +6,18 @@
 //   Event::COMPLETE               a 2xx reply; `data` holds the body
 //   IOErrorEvent::IO_ERROR        anything else: a status outside 2xx, a
 //                                 connection failure, a time-out, a reply
-//                                 larger than maxBytes, a malformed address
+//                                 larger than maxBytes, a malformed address,
+//                                 an address holding a NUL character (refused
+//                                 whole: never fetched up to the NUL)
 //   SecurityErrorEvent::SECURITY_ERROR  a scheme other than http or https
+//                                 (also one a redirect leads to)
 // An IO_ERROR's text ends in why, after the address: "Error #2032: Stream
 // Error. URL: ADDRESS (WHY)", WHY being "HTTP status N", "timed out after N
 // ms", "reply larger than N bytes", "connection refused" or libcurl's words.
+// ADDRESS, in these texts and in a SECURITY_ERROR's, is the request's
+// address without its query and fragment (WebAddress::withoutQuery): the
+// query carries the device's id, and no failure message shows it; libcurl's
+// words go without any query too.
 //
 // Transfers run on a worker thread (libcurl's multi interface); the frame
 // loop collects finished ones. While one is in flight a virtual clock keeps

@@ -164,4 +164,24 @@ std::string WebAddress::resolve(std::string_view base, std::string_view ref) {
   return b.origin + removeDots(path) + r.rest;
 }
 
+std::string WebAddress::withoutQuery(std::string_view url) {
+  return std::string(url.substr(0, url.find_first_of("?#")));
+}
+
+std::string WebAddress::withoutQueries(std::string_view text) {
+  auto endsQuery = [](char c) {
+    return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '<' || c == '>';
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '?') {
+      while (i + 1 < text.size() && !endsQuery(text[i + 1])) ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 }  // namespace flash::net

@@ -34,6 +34,17 @@ struct WebAddress {
   // as it is; "//host/x", "/x", "?q", "#f" and "x" take what they lack from
   // `base` ("x" and "../x" against the base's folder).
   static std::string resolve(std::string_view base, std::string_view ref);
+
+  // How a failure message names an address: without its query and fragment
+  // ("http://h/a.xml?localID=7#top" -> "http://h/a.xml"). A request's query
+  // carries the device's id (the common request variables), which no
+  // message shows.
+  static std::string withoutQuery(std::string_view url);
+  // Another program's words about an address (libcurl's error text) with
+  // every query left out: each '?' starts one, which runs to the next white
+  // space, quote or angle bracket ("bad 'http://h/a?id=7'" -> "bad
+  // 'http://h/a'").
+  static std::string withoutQueries(std::string_view text);
 };
 
 }  // namespace flash::net

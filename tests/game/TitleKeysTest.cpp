@@ -1,9 +1,11 @@
 // The on-screen keys of the README's example record
-// (tests/fixtures/input/record.json) over the game's title: in the window of
-// the desktop device, where the example runs, and on the iPads none of them
-// lies over the title's play or "More games" button. (The phones' keys are
-// larger: a row of three at the bottom left reaches the play button's left
-// edge there, which no key list of three or more avoids.)
+// (tests/fixtures/input/record.json) over the screens the record shows them
+// on (the title, the instructions, the end; in the rooms it hides them): in
+// the window of the desktop device, where the example runs, and on the
+// iPads none of them lies over the title's play or "More games" button, the
+// instructions' "Next" or the end's "Play again" or "More games". (The
+// phones' keys are larger: a row of three at the bottom left reaches the
+// play button's left edge there, which no key list of three or more avoids.)
 
 #include <gtest/gtest.h>
 
@@ -63,15 +65,30 @@ class TitleKeys : public mossgate::testing::GameFixture {
   std::shared_ptr<GameKeyboard> keyboard;
 };
 
-TEST_F(TitleKeys, TheExampleRecordsKeysLeaveTheTitlesButtonsFree) {
+TEST_F(TitleKeys, TheExampleRecordsKeysLeaveTheButtonsOfTheScreensTheyShowOnFree) {
   const auto blocks = exampleKeys();
   ASSERT_EQ(blocks.size(), 2u);
-  show("start");
   auto stage = player().stage();
-  const auto play = root->child<DisplayObject>("playbtn")->getBounds(stage.get());
-  const auto more = root->child<DisplayObject>("moregames")->getBounds(stage.get());
-  ASSERT_GT(play.width, 0);
-  ASSERT_GT(more.width, 0);
+  std::vector<std::pair<std::string, flash::geom::Rectangle>> buttons;
+  const auto button = [&](const std::string& screen, const std::string& name) {
+    const auto at = root->child<DisplayObject>(name)->getBounds(stage.get());
+    ASSERT_GT(at.width, 0) << screen << " " << name;
+    buttons.emplace_back(screen + " " + name, at);
+  };
+  show("start");
+  for (int i = 0; i < 600 && !root->child<DisplayObject>("playbtn")->visible(); ++i) player().runFrames(1);
+  button("the title's", "playbtn");
+  button("the title's", "moregames");
+  show("inst");
+  player().runFrames(1);
+  button("the instructions'", "nextbtn");
+  startPlay();
+  root->gover_fun();
+  for (int i = 0; i < 300 && root->currentLabel() != "gover"; ++i) player().runFrames(1);
+  ASSERT_EQ(root->currentLabel(), "gover");
+  advance(1000);
+  button("the end's", "playAgain");
+  button("the end's", "moregames");
 
   for (const char* device : {"desktop", "ipad", "ipad-retina"}) {
     SCOPED_TRACE(device);
@@ -99,8 +116,7 @@ TEST_F(TitleKeys, TheExampleRecordsKeysLeaveTheTitlesButtonsFree) {
         ++keys;
         const auto at = key->getBounds(stage.get());
         ASSERT_GT(at.width, 0) << key->key();
-        EXPECT_FALSE(overlap(at, play)) << key->key() << " over the play button";
-        EXPECT_FALSE(overlap(at, more)) << key->key() << " over \"More games\"";
+        for (const auto& [which, place] : buttons) EXPECT_FALSE(overlap(at, place)) << key->key() << " over " << which;
       }
     EXPECT_EQ(keys, 4);
   }

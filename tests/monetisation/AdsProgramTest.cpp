@@ -99,11 +99,11 @@ TEST_F(AdsProgram, LaunchAdTapPacingAndSpacingInAHeadlessRun) {
       "# Time for the ad just shown to load again, and for the remote configuration (its\n"
       "# click list) on a slow machine: while it is in flight this wait keeps to real time.\n"
       "wait 3000\n"
-      "# The 30th tap asks for an ad.\n";
-  for (int i = 0; i < 29; ++i) replay += "tap 20 20\n";
+      "# The 30th tap on the game (beside the banner at the top left) asks for an ad.\n";
+  for (int i = 0; i < 29; ++i) replay += "tap 20 240\n";
   replay +=
       "expect stage.adOverlay undefined\n"
-      "tap 20 20\n"
+      "tap 20 240\n"
       "expect stage.adOverlay.kind interstitial\n"
       "print stage.adOverlay.network\n"
       "click stage.adOverlay.closeBtn\n"
@@ -282,7 +282,7 @@ TEST_F(AdsProgram, TheBannerHiddenWhileItsRefreshIsOnTheWayIsPlacedAgain) {
   writeRecord(work, [](auto&) {});
   std::ofstream(work / "extensions.json") << R"({"admob": {"mode": "scripted", "fillMs": 2000}})";
   std::ofstream(work / "ads.replay")
-      << "# The banner is placed at the bottom; its first ad comes 2000 ms later.\n"
+      << "# The banner is placed at the top left; its first ad comes 2000 ms later.\n"
          "until stage.adBanner.detail ad 1 30000\n"
          "# It is refreshed 30000 ms after it was placed; the game hides it while\n"
          "# the new ad is on its way, and the ad that comes while hidden destroys it.\n"

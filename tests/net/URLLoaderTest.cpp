@@ -17,6 +17,7 @@
 #include "platform/net/NavigateToURL.h"
 #include "platform/net/URLLoader.h"
 #include "platform/net/URLVariables.h"
+#include "platform/net/WebAddress.h"
 #include "platform/utils/ByteArray.h"
 #include "platform/runtime/Player.h"
 #include "platform/runtime/RuntimeLog.h"
@@ -276,6 +277,134 @@ TEST_F(URLLoaderTest, RequestDataGoesIntoTheQueryOrTheBody) {
   EXPECT_EQ(server->requests(), (std::vector<std::string>{"GET /q?x=1&id=7&name=two%20words", "POST /p"}));
 }
 
+// libcurl reads an address up to its first NUL: "/icons/cut.png\0/elsewhere"
+// would fetch "/icons/cut.png", which the server holds. Such an address is
+// refused whole, wherever the NUL is, and nothing at all is asked for; the
+// same addresses without the NUL are fetched, so the server does record
+// what reaches it.
+TEST_F(URLLoaderTest, AnAddressHoldingANulIsRefusedWholeNeverFetchedCut) {
+  using namespace std::string_literals;
+  writeFile("icons/cut.png", "a picture");
+  writeFile("a.xml", "<a/>");
+  struct Case {
+    const char* where;
+    std::string url;
+    Value data;  // sent as the query
+    std::string cut;  // what a fetch up to the NUL would ask for
+  } cases[] = {
+      {"in the path", server->url("/icons/cut.png\0/elsewhere"s), Value(), "GET /icons/cut.png"},
+      {"right after the host", server->url("/\0/icons/cut.png"s), Value(), "GET /"},
+      {"in the address's query", server->url("/a.xml?v=1\0&w=2"s), Value(), "GET /a.xml?v=1"},
+      {"in the request's data", server->url("/a.xml"), Value("v=1\0&w=2"s), "GET /a.xml?v=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    server->clearRequests();
+    auto request = URLRequest::make(c.url);
+    request->data = c.data;
+    auto loader = URLLoader::make();
+    const auto out = fetch(loader, request);
+    EXPECT_EQ(out.events, std::vector<std::string>{IOErrorEvent::IO_ERROR});
+    EXPECT_NE(out.errorText.find("#2032"), std::string::npos) << out.errorText;
+    EXPECT_NE(out.errorText.find("holds a NUL character"), std::string::npos) << out.errorText;
+    EXPECT_TRUE(loader->data.isUndefined());
+    EXPECT_EQ(server->requests(), std::vector<std::string>{}) << "fetched cut";
+
+    // Without the NUL the address is fetched.
+    std::string whole = c.url;
+    if (const size_t nul = whole.find('\0'); nul != std::string::npos) whole.erase(nul, 1);
+    auto plain = URLRequest::make(whole);
+    if (c.data.isString()) plain->data = Value("v=1&w=2");
+    fetch(URLLoader::make(), plain);
+    ASSERT_EQ(server->requests().size(), 1u);
+    EXPECT_NE(server->requests()[0], c.cut) << "the control reached the server whole";
+  }
+}
+
+// Every failure's text names the request's address without its query: the
+// query carries the device's id (the common request variables send
+// localID), and the address's own query is left out with it. That holds
+// for the texts the loader writes (a status, a time-out, a refused
+// connection, a reply too large, a scheme it does not load, a redirect to
+// one) and for libcurl's own words (a redirect it cannot follow).
+TEST_F(URLLoaderTest, AFailuresTextNamesTheAddressWithoutItsQuery) {
+  writeFile("big.bin", std::string(64 * 1024, 'x'));
+  writeFile("slow.xml", "<slow/>");
+  int closedPort;
+  {
+    mossgate::devserver::DevServer other(root);
+    closedPort = other.start();
+  }
+  const std::string secret = "0123456789abcdef0123456789abcdef";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string url;    // the request's address, with a query of its own
+    std::string event;  // the failure's type
+    std::string named;  // the address the text names
+  } cases[] = {
+      {"a redirect to file:", [this] { server->redirect("/cfg.xml", "file:///etc/passwd"); },
+       server->url("/cfg.xml?v=2"), SecurityErrorEvent::SECURITY_ERROR, server->url("/cfg.xml")},
+      {"a redirect to ftp: with a query",
+       [this] { server->redirect("/cfg.xml", "ftp://127.0.0.1/x?localID=" + std::string(32, '7')); },
+       server->url("/cfg.xml?v=2"), SecurityErrorEvent::SECURITY_ERROR, server->url("/cfg.xml")},
+      {"a redirect libcurl cannot parse",
+       [this] { server->redirect("/cfg.xml", "http://127.0.0.1:99999/?localID=" + std::string(32, '7')); },
+       server->url("/cfg.xml?v=2"), IOErrorEvent::IO_ERROR, server->url("/cfg.xml")},
+      {"not found", [] {}, server->url("/missing.xml?v=2#top"), IOErrorEvent::IO_ERROR, server->url("/missing.xml")},
+      {"a refused connection", [] {}, "http://127.0.0.1:" + std::to_string(closedPort) + "/x.xml?v=2",
+       IOErrorEvent::IO_ERROR, "http://127.0.0.1:" + std::to_string(closedPort) + "/x.xml"},
+      {"a time-out",
+       [this] {
+         server->delay("/slow.xml", 3000);
+         URLLoader::setTotalTimeoutMs(300);
+       },
+       server->url("/slow.xml?v=2"), IOErrorEvent::IO_ERROR, server->url("/slow.xml")},
+      {"too large", [] { URLLoader::setMaxBytes(1000); }, server->url("/big.bin?v=2"), IOErrorEvent::IO_ERROR,
+       server->url("/big.bin")},
+      {"a scheme it does not load", [] {}, "ftp://127.0.0.1/x.xml?v=2", SecurityErrorEvent::SECURITY_ERROR,
+       "ftp://127.0.0.1/x.xml"},
+      {"no scheme", [] {}, "x.xml?v=2", IOErrorEvent::IO_ERROR, "x.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server->clearAll();
+    URLLoader::resetLimits();
+    c.arrange();
+    auto request = URLRequest::make(c.url);
+    auto vars = URLVariables::make();
+    vars->setDynamic("localID", Value(secret));
+    vars->setDynamic("platform", Value("IOS"));
+    request->data = vars;
+    const auto out = fetch(URLLoader::make(), request);
+    ASSERT_EQ(out.last(), c.event) << out.errorText;
+    EXPECT_NE(out.errorText.find(c.named), std::string::npos) << out.errorText;
+    for (const std::string& held : {secret, std::string("localID"), std::string("platform="), std::string("v=2"),
+                                    std::string(32, '7'), std::string("?")})
+      EXPECT_EQ(out.errorText.find(held), std::string::npos) << held << " in: " << out.errorText;
+  }
+}
+
+TEST(WebAddressInMessages, AddressesAndTextsWithoutTheirQueries) {
+  struct Case {
+    std::string in, address, text;
+  } cases[] = {
+      {"http://h/a.xml?localID=7#top", "http://h/a.xml", "http://h/a.xml"},
+      {"http://h/a.xml#top?x", "http://h/a.xml", "http://h/a.xml#top"},
+      {"http://h/?", "http://h/", "http://h/"},
+      {"http://h/plain", "http://h/plain", "http://h/plain"},
+      {"", "", ""},
+      {"Bad URL 'http://h/a?localID=7' given", "Bad URL 'http://h/a", "Bad URL 'http://h/a' given"},
+      {"Redirect to <http://h/a?x=1&y=2> refused", "Redirect to <http://h/a", "Redirect to <http://h/a> refused"},
+      {"Malformed input: \"/a?localID=7\"", "Malformed input: \"/a", "Malformed input: \"/a\""},
+      {"host h? port 1?localID=7\tthen", "host h", "host h port 1\tthen"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(flash::net::WebAddress::withoutQuery(c.in), c.address) << c.in;
+    EXPECT_EQ(flash::net::WebAddress::withoutQueries(c.in), c.text) << c.in;
+  }
+}
+
 TEST_F(URLLoaderTest, ClosedLoadersAndThoseOfAnEndedRunReportNothing) {
   writeFile("a.xml", "<a/>");
   server->delay("/a.xml", 100);
@@ -370,10 +499,11 @@ TEST(URLVariablesTest, EncodeTableAndRoundTrip) {
 }
 
 TEST(NavigateToURLTest, OpensOnlyHttpAndHttpsAndRecordsThem) {
+  using namespace std::string_literals;
   flash::net::setNavigateOpensBrowser(false);
   flash::net::clearNavigatedURLs();
   struct Case {
-    const char* url;
+    std::string url;
     bool accepted;
   } cases[] = {
       {"http://example.com/more", true},
@@ -384,6 +514,8 @@ TEST(NavigateToURLTest, OpensOnlyHttpAndHttpsAndRecordsThem) {
       {"mailto:someone@example.com", false},
       {"http:///no-host", false},
       {"http://example.com/a\nb", false},
+      {"http://example.com/cut\0/elsewhere"s, false},
+      {"http://example.com/\0"s, false},
       {"-h", false},
       {"", false},
   };
@@ -413,6 +545,41 @@ std::vector<std::string> logSince(uint64_t before) {
 bool eventually(const std::function<bool()>& done) {
   for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return done();
+}
+
+// A refused link's line says why, names the address whole up to its query
+// (a NUL written out, never cut at), and leaves the query out.
+TEST(NavigateToURLTest, ARefusalSaysWhyAndLeavesTheQueryOut) {
+  using namespace std::string_literals;
+  flash::net::setNavigateOpensBrowser(false);
+  flash::net::clearNavigatedURLs();
+  struct Case {
+    std::string url;
+    Value data;
+    std::string line;
+  } cases[] = {
+      {"http://example.com/cut\0/elsewhere?localID=7"s, Value(),
+       "mossgate: navigateToURL refused 'http://example.com/cut\\x00/elsewhere' (the address holds a NUL "
+       "character)"},
+      {"https://example.com/page", Value("localID=7&x=\0"s),
+       "mossgate: navigateToURL refused 'https://example.com/page' (a NUL character in the query)"},
+      {"https://example.com/page", Value("localID=7&x=\t"),
+       "mossgate: navigateToURL refused 'https://example.com/page' (control characters in the query)"},
+      {"http://example.com/a\nb?localID=7", Value(),
+       "mossgate: navigateToURL refused 'http://example.com/a\\nb' (control characters in the address)"},
+      {"file:///etc/passwd?localID=7", Value(),
+       "mossgate: navigateToURL refused 'file:///etc/passwd' (only http and https addresses open)"},
+  };
+  for (const auto& c : cases) {
+    auto request = URLRequest::make(c.url);
+    request->data = c.data;
+    const uint64_t before = flash::runtime::RuntimeLog::last();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(flash::net::navigateToURL(request)) << c.line;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logSince(before), std::vector<std::string>{c.line});
+  }
+  EXPECT_EQ(flash::net::navigatedURLs(), std::vector<std::string>{});
 }
 
 TEST(NavigateToURLTest, TheLogSaysWhetherTheDesktopsOpenerOpenedTheLink) {

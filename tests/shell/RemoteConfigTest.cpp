@@ -17,6 +17,7 @@
 #include "platform/core/Date.h"
 #include "platform/core/Error.h"
 #include "platform/net/URLLoader.h"
+#include "platform/net/WebAddress.h"
 #include "platform/runtime/Player.h"
 #include "platform/storage/StorageFiles.h"
 #include "shell/GameConfig.h"
@@ -482,6 +483,11 @@ TEST_F(RemoteDownloadTest, AFailedAttemptSaysWhyInItsLogLine) {
        "did not answer with a configuration document: malformed XML: line "},
       {"an empty reply", [&] { server->reply(primary, ""); }, server->url(primary),
        "did not answer with a configuration document: an empty reply"},
+      {"a redirect to file:", [&] { server->redirect(primary, "file:///etc/passwd"); }, server->url(primary),
+       "failed: Error #2048: Security sandbox violation: cannot load data from " + server->url(primary) + "."},
+      {"an address with a query of its own redirected to file:",
+       [&] { server->redirect(primary, "file:///etc/passwd"); }, server->url(primary) + "?v=2",
+       "failed: Error #2048: Security sandbox violation: cannot load data from " + server->url(primary) + "."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -493,12 +499,19 @@ TEST_F(RemoteDownloadTest, AFailedAttemptSaysWhyInItsLogLine) {
     c.arrange();
     auto& config = start();
     ASSERT_TRUE(download(config));
-    const std::string about = "remote configuration: " + c.url + " ";
+    const std::string about = "remote configuration: " + flash::net::WebAddress::withoutQuery(c.url) + " ";
     auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(about); });
     ASSERT_NE(line, lines.end());
     EXPECT_EQ(line->substr(about.size(), c.why.size()), c.why) << *line;
-    // The request's query (the request variables) stays out of the log.
-    for (const std::string& l : lines) EXPECT_EQ(l.find("platform="), std::string::npos) << l;
+    // The request's query (the request variables, the device's id among
+    // them) stays out of every failure line.
+    const std::string id = GameUtils::localID();
+    ASSERT_EQ(id.size(), 32u);
+    for (const std::string& l : lines) {
+      if (l.find("failed") == std::string::npos && l.find("did not answer") == std::string::npos) continue;
+      for (const std::string& held : {std::string("platform="), std::string("localID="), id, std::string("?")})
+        EXPECT_EQ(l.find(held), std::string::npos) << held << " in: " << l;
+    }
   }
 }
 
@@ -548,6 +561,72 @@ TEST_F(RemoteDownloadTest, ResetDropsAPendingDownload) {
   runUntil([] { return false; }, 200);
   EXPECT_TRUE(server->requests().empty());
   EXPECT_FALSE(cachedText());
+}
+
+// A NUL in an address of the configuration is never fetched up to the NUL.
+// The record's own address: each of the four addresses tried is refused
+// whole, and nothing reaches the server. An address the downloaded document
+// names: XML has no NUL (neither as a character nor as a reference), so a
+// document holding one is not a configuration document; it is neither
+// applied nor cached, and the address never reaches what would fetch it.
+// The same documents without the NUL set each address (the control).
+TEST_F(RemoteDownloadTest, ANulInAnAddressOfTheConfigurationIsNeverFetchedCut) {
+  using namespace std::string_literals;
+  std::vector<std::string> lines;
+  GameRemoteConfig::log = [&](const std::string& line) { lines.push_back(line); };
+  writeFile("primary/cfg/game_en.xml", fixture("attributes.xml"));
+  GameConfig::instance().remoteConfigUrl = server->url("/primary/cfg/game_en.xml\0/elsewhere"s);
+  {
+    auto& config = start();
+    ASSERT_TRUE(download(config));
+    EXPECT_FALSE(config.loaded());
+    EXPECT_EQ(requestedPaths(), list({})) << "fetched cut";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.ends_with("failed: the address holds a NUL "
+                                                                          "character; nothing is loaded"); }),
+              4);
+  }
+
+  struct Case {
+    const char* element;
+    const char* setting;
+    std::optional<std::string> GameRemoteConfig::*field;
+  } cases[] = {
+      {"config", "index", &GameRemoteConfig::indexUrl},
+      {"revive", "centerAd", &GameRemoteConfig::houseAdUrl},
+      {"revive", "exitAd", &GameRemoteConfig::exitAdUrl},
+      {"appStore", "url2", &GameRemoteConfig::storeDataUrl},
+      {"appStore", "logo", &GameRemoteConfig::storeLogoUrl},
+      {"html5", "url", &GameRemoteConfig::html5ListUrl},
+      {"u_mg", "url", &GameRemoteConfig::moreGamesLink},
+      {"u_mg", "logo", &GameRemoteConfig::moreGamesLogo},
+      {"u_add", "url", &GameRemoteConfig::adDataUrl},
+  };
+  GameConfig::instance().remoteConfigUrl = server->url("/primary/cfg/game_en.xml");
+  const std::string address = server->url("/cut.png");
+  for (const auto& c : cases) {
+    for (const std::string& nul : {"&#0;"s, "&#x0;"s, "\0"s, ""s}) {
+      SCOPED_TRACE(std::string(c.element) + " " + c.setting + (nul.empty() ? " without a NUL" : " with a NUL"));
+      GameRemoteConfig::reset();
+      server->clearAll();
+      server->clearRequests();
+      const std::string document = "<settings><" + std::string(c.element) + " " + c.setting + "=\"" + address + nul +
+                                   "/elsewhere\"/></settings>";
+      serveEverywhere(document);
+      const auto cached = cachedText();
+      auto& config = start();
+      ASSERT_TRUE(download(config));
+      if (nul.empty()) {
+        EXPECT_TRUE(config.loaded());
+        EXPECT_EQ(config.*c.field, address + "/elsewhere");
+        continue;
+      }
+      EXPECT_FALSE(config.loaded());
+      EXPECT_FALSE(config.*c.field);
+      EXPECT_EQ(cachedText(), cached) << "cached";
+      for (const std::string& path : requestedPaths()) EXPECT_TRUE(path.ends_with(".xml")) << path;
+    }
+  }
 }
 
 // ---- the document ----
