@@ -498,7 +498,7 @@ struct GtkWebView::Impl {
     if (net::WebAddress::normalized(uri) == self->expected) {
       // The view's own load, which it cannot make without the check.
       self->expected.clear();
-      self->host.pageFailed(std::string("Error #2032: Stream Error. URL: ") + uri + " (the page could not be checked)");
+      self->host.pageFailed(std::string("Error #2032: Stream Error. URL: ") + net::WebAddress::withoutQuery(uri) + " (the page could not be checked)");
       return TRUE;
     }
     if (self->answered.first == net::WebAddress::normalized(uri)) {
@@ -569,7 +569,7 @@ struct GtkWebView::Impl {
       return FALSE;
     }
     self->failed = true;
-    self->host.pageFailed(std::string("Error #2032: Stream Error. URL: ") + (uri ? uri : "") + " (" +
+    self->host.pageFailed(std::string("Error #2032: Stream Error. URL: ") + net::WebAddress::withoutQuery(uri ? uri : "") + " (" +
                           (error ? error->message : "failed") + ")");
     return FALSE;
   }

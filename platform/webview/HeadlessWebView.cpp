@@ -57,7 +57,7 @@ void HeadlessWebView::navigate(const std::string& url) {
   if (!net::WebAddress::isWeb(resolved)) {
     // What a browser would hand to another program; this view shows web pages only.
     error_ = "not a web page: " + resolved;
-    host_.pageFailed("Error #2032: Stream Error. URL: " + resolved + " (only http and https pages load)");
+    host_.pageFailed("Error #2032: Stream Error. URL: " + net::WebAddress::withoutQuery(resolved) + " (only http and https pages load)");
     redraw();
     return;
   }

@@ -94,7 +94,7 @@ void StageWebView::loadURL(const std::string& url) {
     std::weak_ptr<ScriptObject> self = weak_from_this();
     utils::setTimeout(
         [this, self, url, why] {
-          if (self.lock()) pageFailed("Error #2032: Stream Error. URL: " + url + " (" + why + ")");
+          if (self.lock()) pageFailed("Error #2032: Stream Error. URL: " + net::WebAddress::withoutQuery(url) + " (" + why + ")");
         },
         0);
     return;
