@@ -18,6 +18,22 @@
 // WebKit sends only to some addresses (Sec-Fetch-*, sent only to https and
 // loopback): it holds for plain http from every host.
 //
+// Why here and not in the view's "decide-policy" (measured with WebKitGTK
+// 2.50, plain http from the machine's own address and from loopback):
+// - decide-policy is raised for the page and its frames alike and says
+//   nothing of which frame goes (its request carries the same headers for
+//   both); a frame loading the page's own address plus "#[cmd_close]" looks
+//   there exactly like the page stepping to it;
+// - the page's address changes before the request is sent for a load of the
+//   top frame (a link, a script, a form that posts, location.replace, a
+//   refresh, a navigation while the document loads) and not at all for a
+//   frame's; the request keeps the address's fragment;
+// - a load stopped here and made again by the view loses what the page gave
+//   it (a form's method and body, the Referer, replacing the history entry);
+//   one that waits here for its answer keeps all of it.
+// Steps within the top document make no request: the view asks about them
+// when it shows them (GtkWebView), which a frame's own steps never do.
+//
 // A load that goes on the same address the page already shows (a reload, a
 // frame loading the page's own address) is not asked: it goes nowhere else.
 
