@@ -33,6 +33,8 @@ class StartupHook : public ::testing::Test {
  protected:
   void SetUp() override {
     Player::instance().reset();
+    // No command method yet, whatever ran before in this process.
+    MovieClip::prototype()->deleteProperty("__portwright_api__");
     GameInfo::reset();
     GameConfig::useNoRecord();
     GameResourceManager::reset();

@@ -88,6 +88,8 @@ class PagesFixture : public DevServerFixture {
     quillhaven::core::TimerUtil::reset();
     quillhaven::core::ShellHooks::reset();
     quillhaven::core::GameOpenAPI::resetServices();
+    // The command method the system manager put on every clip goes too.
+    quillhaven::core::GameOpenAPI::reset();
     quillhaven::core::GameRemoteConfig::reset();
     quillhaven::core::GameManager::clock = nullptr;
     quillhaven::core::GameConfig::useEmbeddedRecord();

@@ -23,6 +23,7 @@
 #include "platform/utils/Scheduler.h"
 #include "shell/GameConfig.h"
 #include "shell/GameInfo.h"
+#include "shell/GameOpenAPI.h"
 #include "shell/GameRemoteConfig.h"
 #include "shell/GameResourceManager.h"
 #include "shell/GameSystemManager.h"
@@ -81,6 +82,8 @@ class StoreFixture : public DevServerFixture {
     quillhaven::modules::appstore::UIData::reset();
     GameRemoteConfig::reset();
     GameSystemManager::reset();
+    // The command method the system manager put on every clip goes too.
+    quillhaven::core::GameOpenAPI::reset();
     GameResourceManager::reset();
     ShellHooks::reset();
     TimerUtil::reset();
