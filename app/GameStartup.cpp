@@ -10,6 +10,7 @@
 #include "platform/display/SymbolRegistry.h"
 #include "platform/library/LibraryLoader.h"
 #include "platform/runtime/RuntimeLog.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/system/NativeApplication.h"
 #include "shell/GameConfig.h"
@@ -64,6 +65,8 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
 void stopMovie() {
   quillhaven::core::resetModules();
   quillhaven::core::resetAds();
+  // Changes that still wait for a lock another program holds are made by a later run: said here.
+  flash::storage::SharedFile::endRun();
 }
 
 }  // namespace mossgate::app

@@ -93,8 +93,12 @@ class MMGIOSIAP : public ANEImp, public IIAP {
   bool owns(const std::string& id) const;
   void addOwned(const std::string& id);
   bool isConsumable(const std::string& id) const;
-  // Adds `ids` to the owned list and stores it, merged with what is stored.
+  // Adds `ids` to the owned list and stores it, merged with what is stored
+  // (what another copy of the game stored comes into the list once the
+  // stored list holds this one's).
   void keep(const std::vector<std::string>& ids);
+  // Adds the stored ids that the owned list lacks.
+  void takeStored();
   void listen(bool on);
   // Runs (or, without a store, refuses) what was asked for before the start.
   void serveWaiting();

@@ -10,10 +10,12 @@
 #include "monetisation/ane/IAPEvent.h"
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "platform/native/ExtensionContext.h"
 #include "platform/native/PurchaseStandIn.h"
@@ -457,45 +459,91 @@ TEST_F(PurchaseTest, ARestoreOfALargeAccountKeepsEveryProductOnceInTheOrderBough
 }
 
 TEST_F(PurchaseTest, APurchaseGoesThroughWhileAnotherProgramHoldsALock) {
+  // What a lock file may name from before: nothing, the pid of a live
+  // process that is not this program (pid 1) as an older copy wrote it, or
+  // as this program writes it but with another start time (the pid of a
+  // copy killed long ago, given to another process since).
+  const std::vector<uint8_t> none, oldRecord = {1, 0, 0, 0},
+                                    stalePid = {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
   struct Case {
     const char* what;
     std::vector<std::string> files;  // in the data folder
-    std::string said;                // what is reported, once, for the first file
+    std::vector<uint8_t> named;      // what the lock files hold before
   } cases[] = {
-      {"the purchase list's lock", {"locks/TVR2014_core_iap_purchased.lock"}, "cannot lock "},
-      {"the store account's lock", {"store-account.json.lock"}, "cannot lock "},
-      {"the logs' locks", {"extensions.jsonl", "analytics.jsonl"}, "cannot lock the log "},
+      {"the purchase list's lock", {"locks/TVR2014_core_iap_purchased.lock"}, none},
+      {"the store account's lock", {"store-account.json.lock"}, none},
+      {"both, naming a live process in an older record",
+       {"locks/TVR2014_core_iap_purchased.lock", "store-account.json.lock"}, oldRecord},
+      {"both, naming a live process with another start time",
+       {"locks/TVR2014_core_iap_purchased.lock", "store-account.json.lock"}, stalePid},
+      {"the logs' locks", {"extensions.jsonl", "analytics.jsonl"}, none},
   };
+  int n = 0;
   for (const auto& c : cases) {
-    std::filesystem::create_directories(dir / "locks");
+    // A data folder of each case's own: each says what it found once.
+    const std::filesystem::path data = dir / ("case-" + std::to_string(n++));
+    flash::storage::DataDirectory::set(data);
+    const auto account = [&data] {
+      std::ifstream in(data / native::storekit::PurchaseStandIn::ACCOUNT_FILE, std::ios::binary);
+      std::string text(std::istreambuf_iterator<char>(in), {});
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    const bool logs = c.files[0].ends_with(".jsonl");
+    std::filesystem::create_directories(data / "locks");
     std::vector<std::filesystem::path> files;
-    for (const auto& f : c.files) files.push_back(dir / f);
+    for (const auto& f : c.files) {
+      files.push_back(data / f);
+      if (!c.named.empty()) mossgate::testing::writeBytes(files.back(), c.named);
+    }
     const uint64_t logged = flash::runtime::RuntimeLog::last();
     mossgate::testing::LockHolder holder(files);
     ASSERT_TRUE(holder.held()) << c.what;
+    const auto started = std::chrono::steady_clock::now();
     run();
     buy("unlock");
     advance(501);
     buy("hints");
     advance(501);
+    // The frames were not held up: not for the 10 s a copy of the program in
+    // the middle of a change was once waited for, per lock.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.what;
     EXPECT_EQ(bought, (std::vector<std::string>{"unlock", "hints"})) << c.what;
     EXPECT_EQ(owned(), R"(["unlock","hints"])") << c.what;
-    EXPECT_TRUE(holder.release()) << c.what << ": the purchases waited for the other program";
+    // Read with what waits beside them, the list and the account have both.
+    EXPECT_EQ(flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump(), R"(["unlock","hints"])")
+        << c.what;
+    // Waited for longer than 200 ms, a lock is reported once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    advance(100);
     std::vector<std::string> said;
     for (const auto& line : flash::runtime::RuntimeLog::since(logged))
       if (line.text.find("cannot lock") != std::string::npos) said.push_back(line.text);
-    ASSERT_FALSE(said.empty()) << c.what;
-    EXPECT_EQ(said[0], "mossgate: " + c.said + files[0].string() +
-                           ": another program has held it for more than 200 ms " +
-                           (c.said == "cannot lock " ? "(going on without the lock)" : "(writing without the lock)"))
-        << c.what;
-    EXPECT_EQ(said.size(), files.size()) << c.what << ": once for each lock";
+    ASSERT_EQ(said.size(), files.size()) << c.what << ": once for each lock\n" << ::testing::PrintToString(said);
+    for (size_t i = 0; i < files.size(); ++i) {
+      std::filesystem::path changed = files[i];
+      changed.replace_extension();
+      EXPECT_NE(std::find(said.begin(), said.end(),
+                          logs ? "mossgate: cannot lock the log " + files[i].string() +
+                                     ": another program has held it for more than 200 ms (writing without the lock)"
+                               : "mossgate: cannot lock " + files[i].string() + ": another program holds it (changes of " +
+                                     changed.string() + " wait beside it and are made once the lock is had)"),
+                said.end())
+          << c.what << ": " << ::testing::PrintToString(said);
+    }
+    EXPECT_TRUE(holder.release()) << c.what << ": the purchases waited for the other program";
+    // Once it is free the changes are made, in the frames that follow.
+    for (int i = 0; i < 500 && account() != R"({"owned":["unlock","hints"]})"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      advance(40);
+    }
+    EXPECT_EQ(account(), R"({"owned":["unlock","hints"]})") << c.what << ": in this run";
     // Nothing was lost: the next run owns both, and so does the store's account.
     run();
     EXPECT_EQ(owned(), R"(["unlock","hints"])") << c.what;
-    EXPECT_EQ(accountFile(), R"({"owned":["unlock","hints"]})") << c.what;
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(account(), R"({"owned":["unlock","hints"]})") << c.what;
   }
+  flash::storage::DataDirectory::set(dir);
 }
 
 TEST_F(PurchaseTest, ARequestMadeBeforeTheStartWaitsForItOrFailsAsTheStoreWould) {
