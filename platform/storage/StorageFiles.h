@@ -86,7 +86,7 @@ std::string cutJsonLine(std::string_view record, size_t maxValueBytes = JsonLogL
 
 // Appends one record to a JSON-lines log: cutJsonLine(`record`) (no line
 // break in it) and '\n' in a single write to the end of the file (O_APPEND,
-// under an advisory lock on the file, waited for as FileLock does), so
+// under an advisory lock on the file, waited for kLockWaitMs at most), so
 // records of concurrent writers never mix. When the file does not end in
 // '\n' (its last record was cut short by a kill), the record starts on a new
 // line. The file rolls over at

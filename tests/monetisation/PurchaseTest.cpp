@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "monetisation/ane/IAPEvent.h"
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "platform/native/ExtensionContext.h"
 #include "platform/native/PurchaseStandIn.h"
 #include "platform/runtime/RuntimeLog.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/native/StoreKit.h"
 #include "platform/native/StoreKitErrorEvent.h"
 #include "platform/native/StoreKitEvent.h"
@@ -544,6 +547,129 @@ TEST_F(PurchaseTest, APurchaseGoesThroughWhileAnotherProgramHoldsALock) {
     EXPECT_EQ(account(), R"({"owned":["unlock","hints"]})") << c.what;
   }
   flash::storage::DataDirectory::set(dir);
+}
+
+TEST_F(PurchaseTest, ACopyStoppedWhileItHoldsALockLosesNoPurchaseOfEither) {
+  // Another copy of the game on this data folder buys b1 and is stopped
+  // (kill -STOP) while it holds a lock; this one buys a1 and a2 meanwhile;
+  // then the other goes on and buys b2.
+  const std::vector<std::string> ids = {"a1", "a2", "b1", "b2"};
+  Value configured = Value::array();
+  for (const auto& id : ids) configured.push(Value(id));
+  config().productIds = configured;
+  const auto start = [this, &ids] {
+    quillhaven::core::resetServices();
+    quillhaven::core::GameOpenAPI::reset();
+    native::NativeExtensions::reset();
+    scripted("purchase", 100, [&ids](Settings& s) {
+      for (const auto& id : ids) s.products.push_back({id, id, "", "$0.99", false});
+    });
+    quillhaven::core::installServices();
+    bought.clear();
+    command(GameOpenAPI::IAP_CB_PURCHASE_SUC, Value::object({{"handler", recorder(bought)}}));
+    MMGIOSIAP::instance();
+    advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + 120);
+  };
+  // The ids of a list, or of an account's "owned".
+  const auto listed = [](const std::string& json) {
+    std::set<std::string> out;
+    nlohmann::json list = nlohmann::json::parse(json, nullptr, false);
+    if (list.is_object()) list = list["owned"];
+    for (const auto& id : list)
+      if (id.is_string()) out.insert(id.get<std::string>());
+    return out;
+  };
+  const auto waiting = [this] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+      n += e.path().filename().string().find(".pending-") != std::string::npos &&
+           e.path().filename().string().find(".bad-") == std::string::npos;
+    return n;
+  };
+  const std::set<std::string> all(ids.begin(), ids.end());
+  struct Case {
+    const char* what;
+    std::string lock;       // in the data folder
+    bool thisRunEndsFirst;  // this copy ends before the other goes on
+  } cases[] = {
+      {"the store account's lock", "store-account.json.lock", false},
+      {"the purchase list's lock", "locks/TVR2014_core_iap_purchased.lock", false},
+      {"the store account's lock, this copy ending first", "store-account.json.lock", true},
+      {"the purchase list's lock, this copy ending first", "locks/TVR2014_core_iap_purchased.lock", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path lock = dir / c.lock;
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      flash::storage::SharedFile::whileHeld = [lock, stopped = false](const flash::storage::SharedFile& f) mutable {
+        if (stopped || f.lockFile() != lock) return;
+        stopped = true;
+        ::raise(SIGSTOP);
+      };
+      start();
+      buy("b1");
+      advance(101);
+      buy("b2");
+      advance(101);
+      std::_Exit(bought == std::vector<std::string>{"b1", "b2"} ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, WUNTRACED), other);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "stopped while it holds the lock";
+
+    // This copy buys meanwhile, its frames not held up: what it found wrong, "" for nothing.
+    const auto buyHere = [&]() -> std::string {
+      const auto started = std::chrono::steady_clock::now();
+      start();
+      buy("a1");
+      advance(101);
+      buy("a2");
+      advance(101);
+      if (std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) return "the frames waited";
+      if (bought != std::vector<std::string>{"a1", "a2"}) return "bought " + ::testing::PrintToString(bought);
+      const auto have = listed(owned());
+      if (!have.count("a1") || !have.count("a2")) return "owned " + owned();
+      return "";
+    };
+    if (c.thisRunEndsFirst) {
+      const pid_t here = ::fork();
+      if (here == 0) std::_Exit(buyHere().empty() ? 0 : 1);
+      ASSERT_EQ(::waitpid(here, &status, 0), here);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      EXPECT_EQ(buyHere(), "");
+    }
+
+    ::kill(other, SIGCONT);
+    // The frames go on while the other copy finishes and buys b2.
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+      ended = ::waitpid(other, &status, WNOHANG) == other;
+      advance(40);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's purchases went through";
+    if (!c.thisRunEndsFirst) {
+      // In this run: once the locks are free, the account and the list are made whole.
+      const auto stored = [] { return flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump(); };
+      for (int i = 0; i < 500 && (waiting() > 0 || listed(accountFile()) != all); ++i) {
+        advance(40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      EXPECT_EQ(listed(accountFile()), all) << "the account, in this run";
+      EXPECT_EQ(listed(stored()), all) << "the game's list, in this run";
+    }
+    // In the next run: everything, in the files themselves.
+    start();
+    EXPECT_EQ(listed(owned()), all) << "the game's list, in the next run";
+    EXPECT_EQ(listed(accountFile()), all) << "the account, in the next run";
+    EXPECT_EQ(waiting(), 0u) << "nothing is left waiting";
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST_F(PurchaseTest, ARequestMadeBeforeTheStartWaitsForItOrFailsAsTheStoreWould) {
