@@ -13,6 +13,7 @@
 #include "platform/storage/SharedFile.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/system/NativeApplication.h"
+#include "platform/utils/WallClock.h"
 #include "shell/GameConfig.h"
 #include "shell/GameRemoteConfig.h"
 #include "shell/vorn/TextDebugFeed.h"
@@ -32,6 +33,7 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
     flash::storage::DataDirectory::setDefaultFor(flash::desktop::NativeApplication::nativeApplication()->applicationID());
   // Before anything reads it: what killed writes left is swept, an unwritable folder is named.
   flash::storage::DataDirectory::prepare();
+  flash::utils::setRunStartDate(options.startDate);
 
   if (options.remoteConfig) {
     // In place of the record's address; what the download does goes to stderr.
