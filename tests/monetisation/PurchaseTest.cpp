@@ -58,6 +58,25 @@ class PurchaseTest : public ServicesFixture {
       s.approveMs = approveMs;
     });
   }
+  // A run of a game configured with `ids`, each a product the store sells
+  // (not consumable), answering `fillMs` after a request; the adapter
+  // started and the game's purchase callback listening.
+  void runSelling(const std::vector<std::string>& ids, double fillMs) {
+    Value configured = Value::array();
+    for (const auto& id : ids) configured.push(Value(id));
+    config().productIds = configured;
+    quillhaven::core::resetServices();
+    quillhaven::core::GameOpenAPI::reset();
+    native::NativeExtensions::reset();
+    scripted("purchase", fillMs, [&ids](Settings& s) {
+      for (const auto& id : ids) s.products.push_back({id, id, "", "$0.99", false});
+    });
+    quillhaven::core::installServices();
+    bought.clear();
+    command(GameOpenAPI::IAP_CB_PURCHASE_SUC, Value::object({{"handler", recorder(bought)}}));
+    MMGIOSIAP::instance();
+    advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + fillMs + 20);
+  }
   // A run: the adapter made and started as the game manager and the queue do,
   // the product details answered, and the game's purchase callback listening.
   std::shared_ptr<MMGIOSIAP> run(Outcome outcome = Outcome::Success, std::optional<double> approveMs = std::nullopt) {
@@ -554,22 +573,7 @@ TEST_F(PurchaseTest, ACopyStoppedWhileItHoldsALockLosesNoPurchaseOfEither) {
   // (kill -STOP) while it holds a lock; this one buys a1 and a2 meanwhile;
   // then the other goes on and buys b2.
   const std::vector<std::string> ids = {"a1", "a2", "b1", "b2"};
-  Value configured = Value::array();
-  for (const auto& id : ids) configured.push(Value(id));
-  config().productIds = configured;
-  const auto start = [this, &ids] {
-    quillhaven::core::resetServices();
-    quillhaven::core::GameOpenAPI::reset();
-    native::NativeExtensions::reset();
-    scripted("purchase", 100, [&ids](Settings& s) {
-      for (const auto& id : ids) s.products.push_back({id, id, "", "$0.99", false});
-    });
-    quillhaven::core::installServices();
-    bought.clear();
-    command(GameOpenAPI::IAP_CB_PURCHASE_SUC, Value::object({{"handler", recorder(bought)}}));
-    MMGIOSIAP::instance();
-    advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + 120);
-  };
+  const auto start = [this, &ids] { runSelling(ids, 100); };
   // The ids of a list, or of an account's "owned".
   const auto listed = [](const std::string& json) {
     std::set<std::string> out;
@@ -654,14 +658,13 @@ TEST_F(PurchaseTest, ACopyStoppedWhileItHoldsALockLosesNoPurchaseOfEither) {
     ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's purchases went through";
     if (!c.thisRunEndsFirst) {
-      // In this run: once the locks are free, the account and the list are made whole.
-      const auto stored = [] { return flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump(); };
-      for (int i = 0; i < 500 && (waiting() > 0 || listed(accountFile()) != all); ++i) {
-        advance(40);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      EXPECT_EQ(listed(accountFile()), all) << "the account, in this run";
-      EXPECT_EQ(listed(stored()), all) << "the game's list, in this run";
+      // In this run, read as every copy reads them (with what still waits
+      // for a lock: the other copy may have ended before it had it).
+      EXPECT_EQ(listed(flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump()), all)
+          << "the game's stored list, in this run";
+      command(GameOpenAPI::IAP_RESTORE);
+      advance(101);
+      EXPECT_EQ(listed(owned()), all) << "the account, as a restore reads it in this run";
     }
     // In the next run: everything, in the files themselves.
     start();
@@ -773,20 +776,7 @@ TEST_F(PurchaseTest, TwoProgramsOnOneDataFolderLoseNoPurchase) {
   // Twenty products; two programs on one data folder buy ten each at the same time.
   std::vector<std::string> ids;
   for (int i = 0; i < 20; ++i) ids.push_back("p" + std::to_string(i));
-  Value configured = Value::array();
-  for (const auto& id : ids) configured.push(Value(id));
-  config().productIds = configured;
-  const auto start = [&ids] {
-    quillhaven::core::resetServices();
-    quillhaven::core::GameOpenAPI::reset();
-    native::NativeExtensions::reset();
-    scripted("purchase", 10, [&ids](Settings& s) {
-      for (const auto& id : ids) s.products.push_back({id, id, "", "$0.99", false});
-    });
-    quillhaven::core::installServices();
-    MMGIOSIAP::instance();
-    advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + 20);
-  };
+  const auto start = [this, &ids] { runSelling(ids, 10); };
   EXPECT_TRUE(mossgate::testing::runInChildProcesses(2, [&](int half) {
     start();
     for (int i = 0; i < 10; ++i) {

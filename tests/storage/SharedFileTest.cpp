@@ -223,23 +223,7 @@ TEST(SharedFile, ACopyStoppedWhileItHoldsTheLockLosesNoChange) {
 }
 
 TEST(SharedFile, ALockFileThatIsNotAPlainFileIsNeverWrittenThrough) {
-  struct Case {
-    const char* what;
-    std::function<void(const fs::path& lock, const fs::path& outside)> make;
-    std::string reason;
-  } cases[] = {
-      {"a symbolic link to a file outside", [](const fs::path& lock, const fs::path& outside) {
-         fs::create_symlink(outside, lock);
-       }, "it is a symbolic link, which a lock does not follow"},
-      {"a dangling symbolic link", [](const fs::path& lock, const fs::path& outside) {
-         fs::create_symlink(outside.parent_path() / "none", lock);
-       }, "it is a symbolic link, which a lock does not follow"},
-      {"a pipe", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
-       "it is not a plain file"},
-      {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); },
-       "Is a directory"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : mossgate::testing::notPlainFiles("lock")) {
     SCOPED_TRACE(c.what);
     const fs::path dir = makeFreshDir("shared-link"), outside = dir / "outside.txt", file = dir / "data" / "ids";
     fs::create_directories(file.parent_path());

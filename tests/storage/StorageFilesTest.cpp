@@ -322,21 +322,7 @@ TEST(JsonLines, TheLogRollsOverKeepingOneOlderFile) {
 }
 
 TEST(JsonLines, NothingButAPlainFileInTheLogsPlaceIsWritten) {
-  struct Case {
-    const char* what;
-    std::function<void(const fs::path& log, const fs::path& outside)> make;
-    const char* reason;
-  } cases[] = {
-      {"a symbolic link to a file outside", [](const fs::path& log, const fs::path& outside) {
-         fs::create_symlink(outside, log);
-       }, "it is a symbolic link, which a log does not follow"},
-      {"a dangling symbolic link", [](const fs::path& log, const fs::path& outside) {
-         fs::create_symlink(outside.parent_path() / "none", log);
-       }, "it is a symbolic link, which a log does not follow"},
-      {"a pipe", [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
-       "it is not a plain file"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : mossgate::testing::notPlainFiles("log")) {
     auto dir = makeFreshDir("jsonl-link");
     const fs::path outside = dir / "outside.txt", log = dir / "data" / "a.jsonl";
     writeText(outside, "keep");
