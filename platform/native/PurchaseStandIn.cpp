@@ -110,8 +110,8 @@ std::vector<std::string> accountInFile() {
 // record that is not an account document is moved aside and reported.
 void addWaiting(std::vector<std::string>& ids, const std::vector<flash::storage::PendingChange>& changes) {
   for (const auto& change : changes) {
-    const auto bought =
-        PurchaseStandIn::parseAccount(std::string_view(reinterpret_cast<const char*>(change.data.data()), change.data.size()));
+    const std::string_view text(reinterpret_cast<const char*>(change.data.data()), change.data.size());
+    const auto bought = PurchaseStandIn::parseAccount(text);
     if (!bought) {
       flash::storage::setAside(change.record, "the waiting store purchase", "is not a store account document");
       continue;

@@ -548,8 +548,9 @@ TEST_F(PurchaseTest, APurchaseGoesThroughWhileAnotherProgramHoldsALock) {
       EXPECT_NE(std::find(said.begin(), said.end(),
                           logs ? "mossgate: cannot lock the log " + files[i].string() +
                                      ": another program has held it for more than 200 ms (writing without the lock)"
-                               : "mossgate: cannot lock " + files[i].string() + ": another program holds it (changes of " +
-                                     changed.string() + " wait beside it and are made once the lock is had)"),
+                               : "mossgate: cannot lock " + files[i].string() +
+                                     ": another program holds it (changes of " + changed.string() +
+                                     " wait beside it and are made once the lock is had)"),
                 said.end())
           << c.what << ": " << ::testing::PrintToString(said);
     }
