@@ -10,8 +10,10 @@
 #include "platform/display/SymbolRegistry.h"
 #include "platform/library/LibraryLoader.h"
 #include "platform/runtime/RuntimeLog.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/system/NativeApplication.h"
+#include "platform/utils/WallClock.h"
 #include "shell/GameConfig.h"
 #include "shell/GameRemoteConfig.h"
 #include "shell/vorn/TextDebugFeed.h"
@@ -31,6 +33,7 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
     flash::storage::DataDirectory::setDefaultFor(flash::desktop::NativeApplication::nativeApplication()->applicationID());
   // Before anything reads it: what killed writes left is swept, an unwritable folder is named.
   flash::storage::DataDirectory::prepare();
+  flash::utils::setRunStartDate(options.startDate);
 
   if (options.remoteConfig) {
     // In place of the record's address; what the download does goes to stderr.
@@ -64,6 +67,8 @@ void startMovie(flash::runtime::Player& player, const flash::system::DeviceProfi
 void stopMovie() {
   quillhaven::core::resetModules();
   quillhaven::core::resetAds();
+  // Changes that still wait for a lock another program holds are made by a later run: said here.
+  flash::storage::SharedFile::endRun();
 }
 
 }  // namespace mossgate::app

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -20,6 +22,29 @@ const std::vector<std::string>& knownDevices() {
   return devices;
 }
 
+std::optional<double> parseUtcDate(const std::string& text) {
+  std::tm tm{};
+  int consumed = 0;
+  if (text.size() != 20 ||
+      std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                  &tm.tm_min, &tm.tm_sec, &consumed) != 6 ||
+      consumed != 20)
+    return std::nullopt;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u})
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+  const std::tm asked = tm;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  const std::time_t seconds = ::timegm(&tm);
+  std::tm back{};
+  // A day or time that does not exist (February 30th, 25 o'clock) comes back otherwise.
+  if (!::gmtime_r(&seconds, &back) || back.tm_year + 1900 != asked.tm_year || back.tm_mon + 1 != asked.tm_mon ||
+      back.tm_mday != asked.tm_mday || back.tm_hour != asked.tm_hour || back.tm_min != asked.tm_min ||
+      back.tm_sec != asked.tm_sec)
+    return std::nullopt;
+  return static_cast<double>(seconds) * 1000;
+}
+
 const std::string& usageText() {
   static const std::string text =
       "mossgate [--fullscreen] [--show-redraws] [COMMON]\n"
@@ -28,8 +53,9 @@ const std::string& usageText() {
       "mossgate --screenshot FILE.png [--headless] [COMMON]\n"
       "mossgate --headless [COMMON]\n"
       "mossgate --help\n"
-      "COMMON: [--device NAME] [--lang CODE] [--data-dir DIR] [--config-record FILE]\n"
-      "        [--remote-config URL] [--extensions FILE] [--demo] [--debug-panel]\n";
+      "COMMON: [--device NAME] [--lang CODE] [--date DATE] [--data-dir DIR]\n"
+      "        [--config-record FILE] [--remote-config URL] [--extensions FILE]\n"
+      "        [--demo] [--debug-panel]\n";
   return text;
 }
 
@@ -64,6 +90,13 @@ void addOptions(CLI::App& cli, Options& o) {
           if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_')
             return "a language code such as en or zh-CN";
         return "";
+      });
+  cli.add_option("--date", o.date,
+                 "Run as if the run started at DATE (UTC, as 2030-01-01T12:00:00Z): the date the game reads "
+                 "goes on from there with the run's clock")
+      ->type_name("DATE")
+      ->check([](const std::string& text) -> std::string {
+        return parseUtcDate(text) ? "" : "a date and time in UTC such as 2030-01-01T12:00:00Z";
       });
   cli.add_flag("--fullscreen", o.fullscreen, "Start the window full screen (F11 toggles)");
   cli.add_option("--data-dir", o.dataDir, "Where saved data is kept instead of the user's data directory")
@@ -166,6 +199,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, int& exit
     return std::nullopt;
   }
   options.framesGiven = cli.get_option("--frames")->count() > 0;
+  if (options.date) options.startDate = parseUtcDate(*options.date);
   if (options.configRecord) {
     std::string error;
     if (!quillhaven::core::GameConfig::useRecordFile(*options.configRecord, error)) {

@@ -22,6 +22,8 @@ struct Options {
   bool framesGiven = false;          // --frames was given (it runs headless)
   std::string device = "desktop";    // the device the game believes it runs on
   std::string lang;                  // the language to report; empty: the device's
+  std::optional<std::string> date;   // the date the run starts at, as given (UTC); none: the system's
+  std::optional<double> startDate;   // that date in ms since 1970
   bool fullscreen = false;           // the window starts full screen
   std::optional<std::string> screenshot;  // headless: a picture of the device's screen after `frames` frames
   std::string dataDir;               // where saved data lives; empty: the default place
@@ -38,6 +40,10 @@ struct Options {
 
 // The names --device accepts.
 const std::vector<std::string>& knownDevices();
+
+// A date and time in UTC written as --date takes it ("2030-01-01T12:00:00Z"),
+// in ms since 1970; nothing when the text is not one.
+std::optional<double> parseUtcDate(const std::string& text);
 
 // The forms of the command line, one a line, every option in them.
 const std::string& usageText();

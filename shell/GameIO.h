@@ -28,19 +28,24 @@ class GameIO {
   static void save(const std::string& key, const flash::Value& value, bool secure);
   // The stored value, or null. A key's file larger than maxValueBytes() is
   // damaged: it is moved aside (flash::storage::setAside) unread, and the
-  // encrypted store is read as for a missing file.
+  // encrypted store is read as for a missing file. Additions to it that
+  // wait for its lock (addToList) are in the list it returns.
   static flash::Value load(const std::string& key, bool secure);
   static void remove(const std::string& key, bool secure);
   static bool exists(const std::string& key, bool secure);
-  // Read-change-write of one value, under an advisory lock that every
-  // update of `key` in any process on this data folder takes: `change` gets
-  // the value stored now (null when none) and returns the value to store,
-  // so a change another process made meanwhile is seen, not written over.
-  // A process that keeps the lock holds this one up for a short while at
-  // most (flash::storage::FileLock); the change is then made without it.
-  // The value stored.
-  static flash::Value update(const std::string& key, bool secure,
-                             const std::function<flash::Value(const flash::Value& stored)>& change);
+  // Adds to the list stored under `key` each of `values` (an array) that it
+  // lacks, at its end, as one change that every program on this data folder
+  // makes under the list's lock (flash::storage::SharedFile): what another
+  // program added meanwhile stays. The change is kept on disk before this
+  // returns and made at once when the lock is free, else once it is had,
+  // while the frames go on; load() reads it either way. A stored value that
+  // is not a list counts as an empty one. `done` runs once the list holding
+  // the values is stored (at once, or in a later frame).
+  static void addToList(const std::string& key, bool secure, const flash::Value& values,
+                        std::function<void()> done = {});
+  // Makes the additions to the list under `key` that an earlier run left
+  // waiting for its lock: now when it is free, else once it is had.
+  static void finishAdditions(const std::string& key, bool secure);
   static bool saveBytes(const std::string& name, const flash::utils::ByteArray& data, bool flag);
   static std::shared_ptr<flash::utils::ByteArray> loadBytes(const std::string& name, bool flag);
 

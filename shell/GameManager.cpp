@@ -2,11 +2,11 @@
 
 #include "shell/GameRemoteConfig.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "platform/core/StringUtil.h"
 #include "platform/utils/Timers.h"
+#include "platform/utils/WallClock.h"
 #include "shell/GameConfig.h"
 #include "shell/GameIO.h"
 #include "shell/GameInfo.h"
@@ -45,8 +45,7 @@ flash::ClassInfo& GameManager::classInfo() {
 
 double GameManager::now() {
   if (clock) return clock();
-  using namespace std::chrono;
-  return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+  return flash::utils::wallClockMs();
 }
 
 bool GameManager::adsDue() {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLVariables.h"
 #include "platform/system/Capabilities.h"
+#include "platform/utils/WallClock.h"
 #include "shell/GameConfig.h"
 #include "shell/GameIO.h"
 #include "shell/GameInfo.h"
@@ -39,8 +39,7 @@ bool present(const std::optional<std::string>& s) { return s && !s->empty(); }
 
 double wallClockMs() {
   if (GameUtils::clock) return GameUtils::clock();
-  using namespace std::chrono;
-  return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+  return flash::utils::wallClockMs();
 }
 
 // The local date as "year-month-day", the month counted from 0, no leading zeros.

@@ -105,6 +105,9 @@ void MMGIOSIAP::init() {
       reportProblem(std::string("IAP: the stored purchase list \"") + PURCHASED_KEY +
                     "\" cannot be read; starting from none (a restore brings back what the store knows)");
     }
+    // What an earlier run bought and could not store before it ended (another
+    // copy of the game kept the list's lock) is in the list read: stored now.
+    GameIO::finishAdditions(PURCHASED_KEY, true);
 
     [&] {
       if (!StoreKit::isSupported()) {
@@ -194,16 +197,20 @@ bool MMGIOSIAP::isConsumable(const std::string& id) const {
 }
 
 void MMGIOSIAP::keep(const std::vector<std::string>& ids) {
-  GameIO::update(PURCHASED_KEY, true, [&](const Value& stored) {
-    // What another instance stored meanwhile stays; the list itself is
-    // extended in place (purchasedProducts hands it out).
-    for (size_t i = 0; stored.isArray() && i < stored.length(); ++i) {
-      const Value id = stored.at(i);
-      if (id.isString() && !id.asString().empty()) addOwned(id.asString());
-    }
-    for (const auto& id : ids) addOwned(id);
-    return _purchasedProducts;
+  // The list itself is extended in place (purchasedProducts hands it out).
+  for (const auto& id : ids) addOwned(id);
+  std::weak_ptr<flash::ScriptObject> self = weak_from_this();
+  GameIO::addToList(PURCHASED_KEY, true, _purchasedProducts, [self] {
+    if (auto iap = std::static_pointer_cast<MMGIOSIAP>(self.lock())) iap->takeStored();
   });
+}
+
+void MMGIOSIAP::takeStored() {
+  const Value stored = GameIO::load(PURCHASED_KEY, true);
+  for (size_t i = 0; stored.isArray() && i < stored.length(); ++i) {
+    const Value id = stored.at(i);
+    if (id.isString() && !id.asString().empty()) addOwned(id.asString());
+  }
 }
 
 void MMGIOSIAP::makePurchase(const std::string& productId, bool consumable) {

@@ -31,9 +31,11 @@
 //   - a purchase or a restore asked for before the start waits for it; when
 //     the start finds no store, it ends as the store's failure would
 //     (a purchase: "IAP_PurchaseResult" with "skPurchaseFailed");
-//   - the stored list is changed under an advisory lock (GameIO::update),
-//     merging what another instance on the same data folder stored
-//     meanwhile, so neither loses the other's purchase;
+//   - a purchase is added to the stored list as one change that copies of
+//     the game on one data folder make under the list's lock
+//     (GameIO::addToList): kept on disk at once, made when the lock is had,
+//     so neither loses the other's purchase, whichever stops holding it;
+//     what another copy stored comes into the list once this one's is made;
 //   - a stored list that is not a list of ids is reported (ANEImp) and
 //     counts as none; the products a restore delivers are kept all the same.
 //
@@ -93,8 +95,12 @@ class MMGIOSIAP : public ANEImp, public IIAP {
   bool owns(const std::string& id) const;
   void addOwned(const std::string& id);
   bool isConsumable(const std::string& id) const;
-  // Adds `ids` to the owned list and stores it, merged with what is stored.
+  // Adds `ids` to the owned list and stores it, merged with what is stored
+  // (what another copy of the game stored comes into the list once the
+  // stored list holds this one's).
   void keep(const std::vector<std::string>& ids);
+  // Adds the stored ids that the owned list lacks.
+  void takeStored();
   void listen(bool on);
   // Runs (or, without a store, refuses) what was asked for before the start.
   void serveWaiting();

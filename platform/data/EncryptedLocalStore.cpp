@@ -6,7 +6,7 @@
 namespace flash::data {
 
 namespace {
-storage::SecureStore store() { return storage::SecureStore(storage::DataDirectory::get() / "encrypted"); }
+storage::SecureStore store() { return storage::SecureStore::ofDataDirectory(); }
 }  // namespace
 
 std::shared_ptr<utils::ByteArray> EncryptedLocalStore::getItem(const std::string& name) {

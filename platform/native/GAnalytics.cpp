@@ -1,10 +1,10 @@
 #include "platform/native/GAnalytics.h"
 
-#include <chrono>
 #include <deque>
 #include <mutex>
 
 #include "platform/core/Error.h"
+#include "platform/utils/WallClock.h"
 #include "platform/storage/StorageFiles.h"
 
 namespace native::analytics {
@@ -24,10 +24,7 @@ State& state() {
   return s;
 }
 
-double wallClockMs() {
-  using namespace std::chrono;
-  return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
+double wallClockMs() { return flash::utils::wallClockMs(); }
 
 // The value as text, as the script language writes it; "" when even that fails.
 std::string textOf(const flash::Value& v) {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -28,6 +28,7 @@
 #include "platform/native/VungleStandIn.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/utils/Scheduler.h"
+#include "platform/utils/WallClock.h"
 
 namespace native {
 
@@ -182,10 +183,9 @@ void NativeExtensions::record(const std::string& ext, const std::string& kind, c
 }
 
 std::string NativeExtensions::startLine() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const double now = flash::utils::wallClockMs();
+  const auto seconds = static_cast<std::time_t>(std::floor(now / 1000));
+  const auto ms = static_cast<int64_t>(now - static_cast<double>(seconds) * 1000);
   std::tm utc{};
   ::gmtime_r(&seconds, &utc);
   char time[40];

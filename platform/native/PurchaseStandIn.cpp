@@ -10,6 +10,7 @@
 #include "platform/native/NativeDialog.h"
 #include "platform/native/StoreKitErrorEvent.h"
 #include "platform/native/StoreKitEvent.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/StorageFiles.h"
 #include "platform/system/NativeApplication.h"
 #include "platform/ui/Keyboard.h"
@@ -76,7 +77,11 @@ std::optional<std::vector<std::string>> PurchaseStandIn::parseAccount(std::strin
   return ids;
 }
 
-std::vector<std::string> PurchaseStandIn::owned() const {
+namespace {
+
+// The account's ids as its file holds them (a file that cannot be used is
+// moved aside first, and the account starts afresh).
+std::vector<std::string> accountInFile() {
   const std::filesystem::path file = accountFile();
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(file, ec);
@@ -85,11 +90,13 @@ std::vector<std::string> PurchaseStandIn::owned() const {
   std::optional<std::vector<std::string>> ids;
   if (!std::filesystem::is_regular_file(status)) {
     why = "is not a regular file";
-  } else if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxAccountBytes) {
-    why = "is larger than " + std::to_string(kMaxAccountBytes) + " bytes";
-  } else if (auto bytes = flash::storage::readFile(file, kMaxAccountBytes); !bytes) {
+  } else if (const auto size = std::filesystem::file_size(file, ec);
+             !ec && size > PurchaseStandIn::kMaxAccountBytes) {
+    why = "is larger than " + std::to_string(PurchaseStandIn::kMaxAccountBytes) + " bytes";
+  } else if (auto bytes = flash::storage::readFile(file, PurchaseStandIn::kMaxAccountBytes); !bytes) {
     why = "cannot be read";
-  } else if (!(ids = parseAccount(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))) {
+  } else if (!(ids = PurchaseStandIn::parseAccount(
+                   std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))) {
     why = "is not a store account ({\"owned\": [product ids]})";
   }
   if (!ids) {
@@ -99,15 +106,47 @@ std::vector<std::string> PurchaseStandIn::owned() const {
   return *ids;
 }
 
-void PurchaseStandIn::own(const std::string& id) {
-  try {
-    // Read, change and write as one step for every program on this folder.
-    flash::storage::FileLock lock(accountFile());
-    auto ids = owned();
-    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
-    ids.push_back(id);
+// Each id of the waiting purchases that `ids` lacks, added at its end. A
+// record that is not an account document is moved aside and reported.
+void addWaiting(std::vector<std::string>& ids, const std::vector<flash::storage::PendingChange>& changes) {
+  for (const auto& change : changes) {
+    const std::string_view text(reinterpret_cast<const char*>(change.data.data()), change.data.size());
+    const auto bought = PurchaseStandIn::parseAccount(text);
+    if (!bought) {
+      flash::storage::setAside(change.record, "the waiting store purchase", "is not a store account document");
+      continue;
+    }
+    for (const auto& id : *bought)
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+}
+
+// The account, which copies of the program on one data folder change
+// together: a purchase waits beside it until it is folded in under its lock.
+flash::storage::SharedFile sharedAccount() {
+  return flash::storage::SharedFile(accountFile(), [](const std::vector<flash::storage::PendingChange>& changes) {
+    auto ids = accountInFile();
+    addWaiting(ids, changes);
     const std::string text = dump({{"owned", ids}}) + "\n";
     flash::storage::writeFileAtomic(accountFile(), std::vector<uint8_t>(text.begin(), text.end()));
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> PurchaseStandIn::owned() const {
+  // The waiting purchases first: one folded by the time the file is read is in it.
+  const auto waiting = sharedAccount().pending();
+  auto ids = accountInFile();
+  addWaiting(ids, waiting);
+  return ids;
+}
+
+void PurchaseStandIn::own(const std::string& id) {
+  try {
+    // Kept beside the account at once, made in it under its lock.
+    const std::string text = dump({{"owned", {id}}}) + "\n";
+    sharedAccount().change(std::vector<uint8_t>(text.begin(), text.end()));
   } catch (...) {
     // Reported by the storage layer; the purchase itself went through.
   }
@@ -135,6 +174,15 @@ Value PurchaseStandIn::call(flash::external::ExtensionContext& context, const st
     return Value(scripted());
   if (!scripted() || name == "create") return Value();
   context_ = context.sharedAs<flash::external::ExtensionContext>();
+  if (!accountFinished_) {
+    // What an earlier run bought and could not write into the account
+    // before it ended (another copy of the program kept its lock) is made now.
+    accountFinished_ = true;
+    try {
+      sharedAccount().finish();
+    } catch (...) {
+    }
+  }
 
   if (name == "displayProductView") {
     const std::string appId = args.empty() || args[0].isNullish() ? std::string() : args[0].toString();

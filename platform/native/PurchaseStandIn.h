@@ -23,8 +23,10 @@
 // that is not such a document (damaged, over kMaxAccountBytes, not a file)
 // is moved aside as "store-account.json.bad-TIMESTAMP" and reported on
 // stderr, and the account starts afresh; nothing is ever written over it.
-// Every change of the account reads, changes and writes it under an
-// advisory lock, so two programs on one data folder lose no purchase.
+// A purchase is kept beside the account at once and made in it under its
+// lock (flash::storage::SharedFile), so that copies of the program on one
+// data folder lose no purchase, whichever of them stops while it holds the
+// lock; what waits beside the account is part of it for every reader.
 //
 //   isProductViewAvailable  whether the store can show an app's page inside
 //                           the application: scripted only
@@ -82,6 +84,8 @@ class PurchaseStandIn : public NativeExtension {
 
   std::weak_ptr<flash::external::ExtensionContext> context_;
   std::shared_ptr<NativeDialog> productView_;
+  // The purchases an earlier run left waiting beside the account were made.
+  bool accountFinished_ = false;
 };
 
 }  // namespace native::storekit

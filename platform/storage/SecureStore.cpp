@@ -146,6 +146,34 @@ std::optional<std::vector<uint8_t>> decrypt(const std::vector<uint8_t>& blob, co
   return plain;
 }
 
+// `value` encrypted and authenticated, bound to `name`: "MGS1", the nonce,
+// the cipher text and the tag. Throws std::runtime_error.
+std::vector<uint8_t> encrypt(const std::vector<uint8_t>& value, const std::string& name,
+                             const std::vector<uint8_t>& key) {
+  std::vector<uint8_t> out(sizeof kMagic + kNonceBytes + value.size() + 16 + kTagBytes);
+  std::copy(kMagic, kMagic + 4, out.begin());
+  uint8_t* nonce = out.data() + 4;
+  if (RAND_bytes(nonce, kNonceBytes) != 1) throw std::runtime_error("no random source");
+  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  int len = 0, total = 0;
+  uint8_t* cipher = nonce + kNonceBytes;
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
+      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(name.data()),
+                        static_cast<int>(name.size())) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), cipher, &len, value.data(), static_cast<int>(value.size())) != 1)
+    throw std::runtime_error("encryption failed");
+  total = len;
+  if (EVP_EncryptFinal_ex(ctx.get(), cipher + total, &len) != 1) throw std::runtime_error("encryption failed");
+  total += len;
+  uint8_t* tag = cipher + total;
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
+    throw std::runtime_error("encryption failed");
+  out.resize(4 + kNonceBytes + static_cast<size_t>(total) + kTagBytes);
+  return out;
+}
+
 bool isItemFile(const fs::directory_entry& e) {
   std::error_code ec;
   return e.path().extension() == ".bin" && !e.is_symlink(ec) && e.is_regular_file(ec);
@@ -253,28 +281,35 @@ void SecureStore::set(const std::string& name, const std::vector<uint8_t>& value
   if (auto blob = readItem(item, why)) decrypt(*blob, name, *k, why);
   if (!why.empty() && !setAsideItem(item, why)) failWrite(item, "the item there " + why + " and cannot be moved aside");
 
-  std::vector<uint8_t> out(sizeof kMagic + kNonceBytes + value.size() + 16 + kTagBytes);
-  std::copy(kMagic, kMagic + 4, out.begin());
-  uint8_t* nonce = out.data() + 4;
-  if (RAND_bytes(nonce, kNonceBytes) != 1) failWrite(item, "no random source");
-  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  int len = 0, total = 0;
-  uint8_t* cipher = nonce + kNonceBytes;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, k->data(), nonce) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(name.data()),
-                        static_cast<int>(name.size())) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), cipher, &len, value.data(), static_cast<int>(value.size())) != 1)
-    failWrite(item, "encryption failed");
-  total = len;
-  if (EVP_EncryptFinal_ex(ctx.get(), cipher + total, &len) != 1) failWrite(item, "encryption failed");
-  total += len;
-  uint8_t* tag = cipher + total;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1) failWrite(item, "encryption failed");
-  out.resize(4 + kNonceBytes + static_cast<size_t>(total) + kTagBytes);
+  std::vector<uint8_t> out;
+  try {
+    out = encrypt(value, name, *k);
+  } catch (const std::runtime_error& e) {
+    failWrite(item, e.what());
+  }
   writeFileAtomic(item, out, fs::perms::owner_read | fs::perms::owner_write);
 }
+
+std::vector<uint8_t> SecureStore::seal(const std::string& name, const std::vector<uint8_t>& value) const {
+  const auto* k = key();
+  if (!k) {
+    reportOnce(keyProblem_);
+    throw std::runtime_error(keyProblem_);
+  }
+  return encrypt(value, name, *k);
+}
+
+std::optional<std::vector<uint8_t>> SecureStore::open(const std::string& name, const std::vector<uint8_t>& sealed,
+                                                      std::string& why) const {
+  const auto* k = key();
+  if (!k) {
+    why = keyProblem_;
+    return std::nullopt;
+  }
+  return decrypt(sealed, name, *k, why);
+}
+
+SecureStore SecureStore::ofDataDirectory() { return SecureStore(DataDirectory::get() / "encrypted"); }
 
 void SecureStore::remove(const std::string& name) {
   const fs::path item = itemPath(name);

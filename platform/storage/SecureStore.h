@@ -34,6 +34,17 @@ class SecureStore {
   // Removes every item; the ones moved aside stay.
   void clear();
 
+  // `value` encrypted and authenticated under this installation's key, bound
+  // to `name` (it opens under that name only), as an item holds it. Throws
+  // std::runtime_error when there is no usable key (reported on stderr).
+  std::vector<uint8_t> seal(const std::string& name, const std::vector<uint8_t>& value) const;
+  // The value of what seal(`name`, ...) gave; nothing, with `why` set, when
+  // it does not open (or there is no usable key).
+  std::optional<std::vector<uint8_t>> open(const std::string& name, const std::vector<uint8_t>& sealed,
+                                           std::string& why) const;
+  // The store of the data folder (its folder "encrypted").
+  static SecureStore ofDataDirectory();
+
   std::filesystem::path keyFile() const { return folder_ / "store.key"; }
   std::filesystem::path itemPath(const std::string& name) const;
 

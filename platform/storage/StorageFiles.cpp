@@ -349,30 +349,11 @@ void waitForLock(const std::shared_ptr<LockWait>& wait, int waitFd, const std::s
   ::close(waitFd);
 }
 
-// A lock file's first bytes name the process of this program that holds
-// it (its pid, 0 once let go), so that a waiter can tell a program sharing
-// the data folder, busy with a change, from an outside one keeping it.
-bool heldForAChange(int recordFd) {
-  if (recordFd < 0) return false;
-  int32_t pid = 0;
-  if (::pread(recordFd, &pid, sizeof pid, 0) != static_cast<ssize_t>(sizeof pid) || pid <= 0) return false;
-  return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-void recordHolder(int recordFd, int32_t pid) {
-  if (::pwrite(recordFd, &pid, sizeof pid, 0) != static_cast<ssize_t>(sizeof pid)) {
-    // Unrecorded, a waiter takes the holder for an outside program: it waits less.
-  }
-}
-
 // Takes the advisory lock on `fd` (the file `name`): at once when it is
 // free, else waiting for it, first come, first served among the waiters
-// (waitForLock). An outside program holding it is waited for kLockWaitMs at
-// most; while the holder is this program at work on a change (recorded in
-// `recordFd`, when given), the wait goes on for up to kChangeWaitMs. False
-// when the lock was not had in that time, or cannot be taken at all (`why`
-// says).
-bool lockWithin(int fd, const std::string& name, std::string& why, int recordFd = -1) {
+// (waitForLock), kLockWaitMs at most. False when it was not had in that
+// time, or cannot be taken at all (`why` says).
+bool lockWithin(int fd, const std::string& name, std::string& why) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
@@ -400,47 +381,23 @@ bool lockWithin(int fd, const std::string& name, std::string& why, int recordFd 
     why = std::string("no thread to wait on: ") + e.what();
     return false;
   }
-  const auto started = std::chrono::steady_clock::now();
   std::unique_lock guard(wait->mutex);
-  auto slice = std::chrono::milliseconds(kLockWaitMs);
-  // Between two holders of this program the record reads empty for a moment:
-  // an outside holder is one seen twice in a row.
-  int outsideSeen = 0;
-  while (!wait->changed.wait_for(guard, slice, [&] { return wait->done; })) {
-    outsideSeen = heldForAChange(recordFd) ? 0 : outsideSeen + 1;
-    const bool tooLong = std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(kChangeWaitMs);
-    if (outsideSeen >= 2 || tooLong) {
-      wait->abandoned = true;
-      std::lock_guard stuck(stuckMutex);
-      stuckLocks[name] = wait;
-      why = tooLong ? "a program sharing the data folder has held it for more than " + std::to_string(kChangeWaitMs) +
-                          " ms"
-                    : heldTooLong();
-      return false;
-    }
-    slice = std::chrono::milliseconds(outsideSeen ? 20 : 50);
+  if (!wait->changed.wait_for(guard, std::chrono::milliseconds(kLockWaitMs), [&] { return wait->done; })) {
+    wait->abandoned = true;
+    std::lock_guard stuck(stuckMutex);
+    stuckLocks[name] = wait;
+    why = heldTooLong();
+    return false;
   }
   if (!wait->locked) why = errnoText(wait->err);
   return wait->locked;
 }
 
 // Opens the log at `file` for appending, locked: never through a symbolic
-// link, and only a plain file. -1 with `err` and `why` set on failure.
-int openLog(const fs::path& file, int& err, std::string& why) {
-  // O_NONBLOCK: a FIFO in the log's place does not hold the open up.
-  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) {
-    err = errno;
-    why = err == ELOOP ? "it is a symbolic link, which a log does not follow" : errnoText(err);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    err = EINVAL;
-    why = "it is not a plain file";
-    return -1;
-  }
+// link, and only a plain file. -1 with `why` set on failure.
+int openLog(const fs::path& file, std::string& why) {
+  const int fd = openPlainFile(file, O_RDWR | O_APPEND | O_CREAT, 0644, "log", why);
+  if (fd < 0) return -1;
   // Writers take turns between looking at the end and writing: another's
   // record, half copied, must not look like a cut one. A writer that keeps
   // the lock does not hold this one up for long: the record, a single
@@ -451,12 +408,6 @@ int openLog(const fs::path& file, int& err, std::string& why) {
   return fd;
 }
 
-// The open file is still the one at `file` (not rolled over meanwhile).
-bool stillThere(int fd, const fs::path& file) {
-  struct stat open {}, named {};
-  return ::fstat(fd, &open) == 0 && ::lstat(file.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
-}
 }  // namespace
 
 void appendJsonLine(const fs::path& file, std::string_view record, const JsonLogLimits& limits) {
@@ -467,11 +418,10 @@ void appendJsonLine(const fs::path& file, std::string_view record, const JsonLog
   int fd = -1;
   struct stat st {};
   for (int attempt = 0;; ++attempt) {
-    int err = 0;
     std::string why;
-    fd = openLog(file, err, why);
+    fd = openLog(file, why);
     if (fd < 0) failWrite(file, why);
-    if (!stillThere(fd, file)) {
+    if (!isStillAt(fd, file)) {
       // Another writer rolled the log over while this one waited: the new file.
       ::close(fd);
       if (attempt < 8) continue;
@@ -582,31 +532,27 @@ bool setAside(const fs::path& file, const std::string& what, const std::string& 
   return false;
 }
 
-FileLock::FileLock(const fs::path& file) {
-  fs::path lockFile = file;
-  lockFile += ".lock";
-  std::error_code ec;
-  if (!lockFile.parent_path().empty()) fs::create_directories(lockFile.parent_path(), ec);
-  fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
-    reportOnce("cannot lock " + lockFile.string() + ": " + errnoText(errno) + " (going on without the lock)");
-    return;
-  }
-  std::string why;
-  if (!lockWithin(fd_, lockFile.string(), why, fd_)) {
-    reportOnce("cannot lock " + lockFile.string() + ": " + why + " (going on without the lock)");
-    ::close(fd_);
-    fd_ = -1;
-    return;
-  }
-  recordHolder(fd_, static_cast<int32_t>(::getpid()));
+bool isStillAt(int fd, const fs::path& file) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(file.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
 }
 
-FileLock::~FileLock() {
-  if (fd_ < 0) return;
-  recordHolder(fd_, 0);
-  // Closing releases the lock.
-  ::close(fd_);
+int openPlainFile(const fs::path& file, int flags, unsigned mode, const std::string& what, std::string& why) {
+  // O_NONBLOCK: a FIFO in the file's place does not hold the open up.
+  const int fd = ::open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    const int err = errno;
+    why = err == ELOOP ? "it is a symbolic link, which a " + what + " does not follow" : errnoText(err);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    why = "it is not a plain file";
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace flash::storage

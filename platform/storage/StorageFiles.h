@@ -86,7 +86,7 @@ std::string cutJsonLine(std::string_view record, size_t maxValueBytes = JsonLogL
 
 // Appends one record to a JSON-lines log: cutJsonLine(`record`) (no line
 // break in it) and '\n' in a single write to the end of the file (O_APPEND,
-// under an advisory lock on the file, waited for as FileLock does), so
+// under an advisory lock on the file, waited for kLockWaitMs at most), so
 // records of concurrent writers never mix. When the file does not end in
 // '\n' (its last record was cut short by a kill), the record starts on a new
 // line. The file rolls over at
@@ -115,36 +115,19 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file
 // longer at `file` (also when another process moved it first).
 bool setAside(const std::filesystem::path& file, const std::string& what, const std::string& why);
 
-// How long taking an advisory lock waits while an outside program holds it.
-// Locks are taken on the frame thread: a lock that another program keeps
-// must not stop the frames.
+// How long appending to a log waits for the lock on it while another
+// program holds it: a program that keeps it must not stop the frames.
 constexpr int kLockWaitMs = 200;
-// How long it waits while the holder is this program (another copy of it
-// sharing the data folder) in the middle of a change: such holds are short,
-// but on a busy machine one copy may have it many times in a row, and going
-// on without the lock would lose one of the two changes.
-constexpr int kChangeWaitMs = 10000;
 
-// An advisory lock (flock) between processes that share the data folder,
-// held from construction until destruction, on the file "FILE.lock" beside
-// `file` (the file itself may be replaced by a rename while the lock is
-// held; the lock file names its holder's pid while it is held). Construction
-// takes the lock when it is free, else waits for it: kLockWaitMs at most
-// while an outside program holds it, kChangeWaitMs at most while copies of
-// this program take turns with it (a lock found held that long is, until it
-// is had again, tried without waiting). When it is not had then, or the lock
-// file cannot be made, that is reported once and the holder goes on without
-// the lock (held() false): losing the lock must not lose the write it guards.
-class FileLock {
- public:
-  explicit FileLock(const std::filesystem::path& file);
-  ~FileLock();
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+// Opens `file` (open(2) `flags` and `mode`) only when it is a plain file,
+// never through a symbolic link (O_NOFOLLOW; a FIFO does not hold the open
+// up). -1 on failure, with `why` saying so for a person ("it is a symbolic
+// link, which a WHAT does not follow", "it is not a plain file", or the
+// system's reason).
+int openPlainFile(const std::filesystem::path& file, int flags, unsigned mode, const std::string& what,
+                  std::string& why);
+// Whether the open file `fd` is still the one at `file` (not replaced or
+// removed meanwhile).
+bool isStillAt(int fd, const std::filesystem::path& file);
 
 }  // namespace flash::storage

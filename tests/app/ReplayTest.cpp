@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -515,6 +517,41 @@ TEST(Options, CommandLine) {
     }
     EXPECT_EQ(options->device, c.device) << label;
     EXPECT_EQ(options->frames, c.frames) << label;
+  }
+}
+
+TEST(Options, TheDateARunStartsAt) {
+  struct Case {
+    const char* date;
+    double ms;  // NaN: refused
+  } cases[] = {
+      {"2030-01-01T00:00:00Z", 1893456000000.0},
+      {"2024-02-29T23:59:59Z", 1709251199000.0},
+      {"1970-01-01T00:00:00Z", 0},
+      {"2023-02-29T00:00:00Z", NAN},  // no such day
+      {"2030-01-01T24:00:00Z", NAN},
+      {"2030-13-01T00:00:00Z", NAN},
+      {"2030-01-01T00:00:00", NAN},   // not said to be UTC
+      {"2030-01-01 00:00:00Z", NAN},
+      {"2030-1-01T00:00:00Z", NAN},
+      {"2030-01-01T00:00:00+01", NAN},
+      {"2030-01-01T00:00:00Z ", NAN},
+      {"+030-01-01T00:00:00Z", NAN},
+      {"", NAN},
+  };
+  for (const auto& c : cases) {
+    const char* argv[] = {"mossgate", "--date", c.date};
+    std::ostringstream out, err;
+    int status = -1;
+    const auto options = mossgate::app::parseOptions(3, argv, status, out, err);
+    if (std::isnan(c.ms)) {
+      EXPECT_FALSE(options) << c.date;
+      EXPECT_EQ(status, 2) << c.date;
+      EXPECT_NE(err.str().find("--date: "), std::string::npos) << c.date << " -> " << err.str();
+      continue;
+    }
+    ASSERT_TRUE(options) << c.date << " -> " << err.str();
+    EXPECT_EQ(options->startDate, std::optional<double>(c.ms)) << c.date;
   }
 }
 

@@ -47,12 +47,16 @@ class AdsProgram : public mossgate::testing::DevServerFixture {
         .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
   }
   // Runs the program headless on work/record.bin, work/ads.replay and
-  // work/extensions.json, its data in work/data; "" when it passed, else
-  // what it said.
-  std::string run(const fs::path& work, const std::string& remotePath = "/config/game_en.xml") {
+  // work/extensions.json, its data in work/data, with `more` options, and
+  // `startDelayS` seconds of delay before the program starts (a busy
+  // machine); "" when it passed, else what it said.
+  std::string run(const fs::path& work, const std::string& remotePath = "/config/game_en.xml",
+                  const std::string& more = "", int startDelayS = 0) {
     const fs::path out = work / "out.txt", err = work / "err.txt";
+    const std::string launcher =
+        startDelayS > 0 ? "sh -c 'sleep " + std::to_string(startDelayS) + "; exec \"$0\" \"$@\"' " : "";
     const std::string command =
-        std::string("'") + MOSSGATE_BINARY + "' --headless --device iphone5 --replay '" +
+        launcher + "'" + MOSSGATE_BINARY + "' " + more + " --headless --device iphone5 --replay '" +
         (work / "ads.replay").string() + "' --data-dir '" + (work / "data").string() + "' --config-record '" +
         (work / "record.bin").string() + "' --remote-config '" + server->url(remotePath) + "' --extensions '" +
         (work / "extensions.json").string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
@@ -328,29 +332,29 @@ TEST_F(AdsProgram, AReplayDrawsTheSameAdMobIdsInEveryRun) {
 TEST_F(AdsProgram, NoExitAdOrOtherAdBeforeTheAdStartDate) {
   // The pages example (house ad, exit ad, page list), its addresses moved to this server's port.
   serveExample("tests/fixtures/pages");
+  // Each run starts at this date (--date): what it decides does not depend
+  // on how long the program takes to start.
+  const std::string runStart = "2030-01-01T00:00:00Z";
+  const double runStartMs = 1893456000000.0;
   struct Case {
     const char* what;
     const char* startDate;  // null: 5 s after the run starts
     double configDelayMs;   // how late the remote configuration comes
     bool ads;
+    int startDelayS;        // the program starts this much later (a busy machine)
   } cases[] = {
-      {"passed", "2024-01-01T00:00:00Z", 0, true},
-      {"ahead", "2099-01-01T00:00:00Z", 0, false},
+      {"passed", "2024-01-01T00:00:00Z", 0, true, 0},
+      {"ahead", "2099-01-01T00:00:00Z", 0, false, 0},
       // It passes while the run waits for its configuration: the run has decided already.
-      {"passing", nullptr, 8000, false},
+      {"passing", nullptr, 8000, false, 0},
+      {"passing, the program 6 s slow to start", nullptr, 8000, false, 6},
   };
+  int n = 0;
   for (const auto& c : cases) {
-    const fs::path work = root / (std::string("work-") + c.what);
+    const fs::path work = root / ("work-" + std::to_string(n++));
     fs::create_directories(work);
     server->delay("/config/game_en.xml", c.configDelayMs);
-    char iso[32];
-    std::snprintf(iso, sizeof iso, "%s", c.startDate ? c.startDate : "");
-    const std::time_t soon = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) + 5;
-    if (!c.startDate) {
-      std::tm utc{};
-      gmtime_r(&soon, &utc);
-      std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    }
+    const std::string iso = c.startDate ? c.startDate : "2030-01-01T00:00:05Z";
     writeRecord(work, [&](auto& source) { source["adStartDate"] = {{"date", iso}}; });
     std::ofstream(work / "extensions.json") << R"({"admob": {"mode": "scripted", "fillMs": 800}})";
     const std::string base = server->url("/pages/");
@@ -366,7 +370,7 @@ TEST_F(AdsProgram, NoExitAdOrOtherAdBeforeTheAdStartDate) {
                     "expect stage.webView undefined\n"
                     "expect stage.notificationLabel.value Press Again To Exit Game\n")
         << "shot " << (work / "back.png").string() << " screen\n";
-    ASSERT_EQ(run(work), "") << c.what;
+    ASSERT_EQ(run(work, "/config/game_en.xml", "--date " + runStart, c.startDelayS), "") << c.what;
     EXPECT_TRUE(fs::exists(work / "back.png")) << c.what;
     int exitAd = 0, houseAd = 0;
     double configured = 0;
@@ -377,7 +381,7 @@ TEST_F(AdsProgram, NoExitAdOrOtherAdBeforeTheAdStartDate) {
       if (screen.rfind("/html5_init/", 0) == 0) configured = hit["time"].get<double>();
     }
     if (!c.startDate) {
-      EXPECT_GT(configured, static_cast<double>(soon) * 1000) << "the configuration came after the start date passed";
+      EXPECT_GT(configured, runStartMs + 5000) << c.what << ": the configuration came after the start date passed";
     }
     EXPECT_EQ(exitAd > 0, c.ads) << c.what;
     EXPECT_EQ(houseAd > 0, c.ads) << c.what;

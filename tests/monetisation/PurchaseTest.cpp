@@ -8,16 +8,21 @@
 #include <gtest/gtest.h>
 
 #include "monetisation/ane/IAPEvent.h"
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "platform/native/ExtensionContext.h"
 #include "platform/native/PurchaseStandIn.h"
 #include "platform/runtime/RuntimeLog.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/native/StoreKit.h"
 #include "platform/native/StoreKitErrorEvent.h"
 #include "platform/native/StoreKitEvent.h"
@@ -52,6 +57,25 @@ class PurchaseTest : public ServicesFixture {
       s.outcome = outcome;
       s.approveMs = approveMs;
     });
+  }
+  // A run of a game configured with `ids`, each a product the store sells
+  // (not consumable), answering `fillMs` after a request; the adapter
+  // started and the game's purchase callback listening.
+  void runSelling(const std::vector<std::string>& ids, double fillMs) {
+    Value configured = Value::array();
+    for (const auto& id : ids) configured.push(Value(id));
+    config().productIds = configured;
+    quillhaven::core::resetServices();
+    quillhaven::core::GameOpenAPI::reset();
+    native::NativeExtensions::reset();
+    scripted("purchase", fillMs, [&ids](Settings& s) {
+      for (const auto& id : ids) s.products.push_back({id, id, "", "$0.99", false});
+    });
+    quillhaven::core::installServices();
+    bought.clear();
+    command(GameOpenAPI::IAP_CB_PURCHASE_SUC, Value::object({{"handler", recorder(bought)}}));
+    MMGIOSIAP::instance();
+    advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + fillMs + 20);
   }
   // A run: the adapter made and started as the game manager and the queue do,
   // the product details answered, and the game's purchase callback listening.
@@ -457,43 +481,197 @@ TEST_F(PurchaseTest, ARestoreOfALargeAccountKeepsEveryProductOnceInTheOrderBough
 }
 
 TEST_F(PurchaseTest, APurchaseGoesThroughWhileAnotherProgramHoldsALock) {
+  // What a lock file may name from before: nothing, the pid of a live
+  // process that is not this program (pid 1) as an older copy wrote it, or
+  // as this program writes it but with another start time (the pid of a
+  // copy killed long ago, given to another process since).
+  const std::vector<uint8_t> none, oldRecord = {1, 0, 0, 0},
+                                    stalePid = {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
   struct Case {
     const char* what;
     std::vector<std::string> files;  // in the data folder
-    std::string said;                // what is reported, once, for the first file
+    std::vector<uint8_t> named;      // what the lock files hold before
   } cases[] = {
-      {"the purchase list's lock", {"locks/TVR2014_core_iap_purchased.lock"}, "cannot lock "},
-      {"the store account's lock", {"store-account.json.lock"}, "cannot lock "},
-      {"the logs' locks", {"extensions.jsonl", "analytics.jsonl"}, "cannot lock the log "},
+      {"the purchase list's lock", {"locks/TVR2014_core_iap_purchased.lock"}, none},
+      {"the store account's lock", {"store-account.json.lock"}, none},
+      {"both, naming a live process in an older record",
+       {"locks/TVR2014_core_iap_purchased.lock", "store-account.json.lock"}, oldRecord},
+      {"both, naming a live process with another start time",
+       {"locks/TVR2014_core_iap_purchased.lock", "store-account.json.lock"}, stalePid},
+      {"the logs' locks", {"extensions.jsonl", "analytics.jsonl"}, none},
   };
+  int n = 0;
   for (const auto& c : cases) {
-    std::filesystem::create_directories(dir / "locks");
+    // A data folder of each case's own: each says what it found once.
+    const std::filesystem::path data = dir / ("case-" + std::to_string(n++));
+    flash::storage::DataDirectory::set(data);
+    const auto account = [&data] {
+      std::ifstream in(data / native::storekit::PurchaseStandIn::ACCOUNT_FILE, std::ios::binary);
+      std::string text(std::istreambuf_iterator<char>(in), {});
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    const bool logs = c.files[0].ends_with(".jsonl");
+    std::filesystem::create_directories(data / "locks");
     std::vector<std::filesystem::path> files;
-    for (const auto& f : c.files) files.push_back(dir / f);
+    for (const auto& f : c.files) {
+      files.push_back(data / f);
+      if (!c.named.empty()) mossgate::testing::writeBytes(files.back(), c.named);
+    }
     const uint64_t logged = flash::runtime::RuntimeLog::last();
     mossgate::testing::LockHolder holder(files);
     ASSERT_TRUE(holder.held()) << c.what;
+    const auto started = std::chrono::steady_clock::now();
     run();
     buy("unlock");
     advance(501);
     buy("hints");
     advance(501);
+    // The frames were not held up: not for the 10 s a copy of the program in
+    // the middle of a change was once waited for, per lock.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.what;
     EXPECT_EQ(bought, (std::vector<std::string>{"unlock", "hints"})) << c.what;
     EXPECT_EQ(owned(), R"(["unlock","hints"])") << c.what;
-    EXPECT_TRUE(holder.release()) << c.what << ": the purchases waited for the other program";
+    // Read with what waits beside them, the list and the account have both.
+    EXPECT_EQ(flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump(), R"(["unlock","hints"])")
+        << c.what;
+    // Waited for longer than 200 ms, a lock is reported once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    advance(100);
     std::vector<std::string> said;
     for (const auto& line : flash::runtime::RuntimeLog::since(logged))
       if (line.text.find("cannot lock") != std::string::npos) said.push_back(line.text);
-    ASSERT_FALSE(said.empty()) << c.what;
-    EXPECT_EQ(said[0], "mossgate: " + c.said + files[0].string() +
-                           ": another program has held it for more than 200 ms " +
-                           (c.said == "cannot lock " ? "(going on without the lock)" : "(writing without the lock)"))
-        << c.what;
-    EXPECT_EQ(said.size(), files.size()) << c.what << ": once for each lock";
+    ASSERT_EQ(said.size(), files.size()) << c.what << ": once for each lock\n" << ::testing::PrintToString(said);
+    for (size_t i = 0; i < files.size(); ++i) {
+      std::filesystem::path changed = files[i];
+      changed.replace_extension();
+      EXPECT_NE(std::find(said.begin(), said.end(),
+                          logs ? "mossgate: cannot lock the log " + files[i].string() +
+                                     ": another program has held it for more than 200 ms (writing without the lock)"
+                               : "mossgate: cannot lock " + files[i].string() +
+                                     ": another program holds it (changes of " + changed.string() +
+                                     " wait beside it and are made once the lock is had)"),
+                said.end())
+          << c.what << ": " << ::testing::PrintToString(said);
+    }
+    EXPECT_TRUE(holder.release()) << c.what << ": the purchases waited for the other program";
+    // Once it is free the changes are made, in the frames that follow.
+    for (int i = 0; i < 500 && account() != R"({"owned":["unlock","hints"]})"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      advance(40);
+    }
+    EXPECT_EQ(account(), R"({"owned":["unlock","hints"]})") << c.what << ": in this run";
     // Nothing was lost: the next run owns both, and so does the store's account.
     run();
     EXPECT_EQ(owned(), R"(["unlock","hints"])") << c.what;
-    EXPECT_EQ(accountFile(), R"({"owned":["unlock","hints"]})") << c.what;
+    EXPECT_EQ(account(), R"({"owned":["unlock","hints"]})") << c.what;
+  }
+  flash::storage::DataDirectory::set(dir);
+}
+
+TEST_F(PurchaseTest, ACopyStoppedWhileItHoldsALockLosesNoPurchaseOfEither) {
+  // Another copy of the game on this data folder buys b1 and is stopped
+  // (kill -STOP) while it holds a lock; this one buys a1 and a2 meanwhile;
+  // then the other goes on and buys b2.
+  const std::vector<std::string> ids = {"a1", "a2", "b1", "b2"};
+  const auto start = [this, &ids] { runSelling(ids, 100); };
+  // The ids of a list, or of an account's "owned".
+  const auto listed = [](const std::string& json) {
+    std::set<std::string> out;
+    nlohmann::json list = nlohmann::json::parse(json, nullptr, false);
+    if (list.is_object()) list = list["owned"];
+    for (const auto& id : list)
+      if (id.is_string()) out.insert(id.get<std::string>());
+    return out;
+  };
+  const auto waiting = [this] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+      n += e.path().filename().string().find(".pending-") != std::string::npos &&
+           e.path().filename().string().find(".bad-") == std::string::npos;
+    return n;
+  };
+  const std::set<std::string> all(ids.begin(), ids.end());
+  struct Case {
+    const char* what;
+    std::string lock;       // in the data folder
+    bool thisRunEndsFirst;  // this copy ends before the other goes on
+  } cases[] = {
+      {"the store account's lock", "store-account.json.lock", false},
+      {"the purchase list's lock", "locks/TVR2014_core_iap_purchased.lock", false},
+      {"the store account's lock, this copy ending first", "store-account.json.lock", true},
+      {"the purchase list's lock, this copy ending first", "locks/TVR2014_core_iap_purchased.lock", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path lock = dir / c.lock;
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      flash::storage::SharedFile::whileHeld = [lock, stopped = false](const flash::storage::SharedFile& f) mutable {
+        if (stopped || f.lockFile() != lock) return;
+        stopped = true;
+        ::raise(SIGSTOP);
+      };
+      start();
+      buy("b1");
+      advance(101);
+      buy("b2");
+      advance(101);
+      std::_Exit(bought == std::vector<std::string>{"b1", "b2"} ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, WUNTRACED), other);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "stopped while it holds the lock";
+
+    // This copy buys meanwhile, its frames not held up: what it found wrong, "" for nothing.
+    const auto buyHere = [&]() -> std::string {
+      const auto started = std::chrono::steady_clock::now();
+      start();
+      buy("a1");
+      advance(101);
+      buy("a2");
+      advance(101);
+      if (std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) return "the frames waited";
+      if (bought != std::vector<std::string>{"a1", "a2"}) return "bought " + ::testing::PrintToString(bought);
+      const auto have = listed(owned());
+      if (!have.count("a1") || !have.count("a2")) return "owned " + owned();
+      return "";
+    };
+    if (c.thisRunEndsFirst) {
+      const pid_t here = ::fork();
+      if (here == 0) std::_Exit(buyHere().empty() ? 0 : 1);
+      ASSERT_EQ(::waitpid(here, &status, 0), here);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      EXPECT_EQ(buyHere(), "");
+    }
+
+    ::kill(other, SIGCONT);
+    // The frames go on while the other copy finishes and buys b2.
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+      ended = ::waitpid(other, &status, WNOHANG) == other;
+      advance(40);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's purchases went through";
+    if (!c.thisRunEndsFirst) {
+      // In this run, read as every copy reads them (with what still waits
+      // for a lock: the other copy may have ended before it had it).
+      EXPECT_EQ(listed(flash::json::toJson(GameIO::load(MMGIOSIAP::PURCHASED_KEY, true)).dump()), all)
+          << "the game's stored list, in this run";
+      command(GameOpenAPI::IAP_RESTORE);
+      advance(101);
+      EXPECT_EQ(listed(owned()), all) << "the account, as a restore reads it in this run";
+    }
+    // In the next run: everything, in the files themselves.
+    start();
+    EXPECT_EQ(listed(owned()), all) << "the game's list, in the next run";
+    EXPECT_EQ(listed(accountFile()), all) << "the account, in the next run";
+    EXPECT_EQ(waiting(), 0u) << "nothing is left waiting";
     std::filesystem::remove_all(dir);
   }
 }
@@ -599,20 +777,7 @@ TEST_F(PurchaseTest, TwoProgramsOnOneDataFolderLoseNoPurchase) {
   // Twenty products; two programs on one data folder buy ten each at the same time.
   std::vector<std::string> ids;
   for (int i = 0; i < 20; ++i) ids.push_back("p" + std::to_string(i));
-  Value configured = Value::array();
-  for (const auto& id : ids) configured.push(Value(id));
-  config().productIds = configured;
-  const auto start = [&ids] {
-    quillhaven::core::resetServices();
-    quillhaven::core::GameOpenAPI::reset();
-    native::NativeExtensions::reset();
-    scripted("purchase", 10, [&ids](Settings& s) {
-      for (const auto& id : ids) s.products.push_back({id, id, "", "$0.99", false});
-    });
-    quillhaven::core::installServices();
-    MMGIOSIAP::instance();
-    advance(quillhaven::core::ane::ANEImp::QUEUE_TICK_MS + 20);
-  };
+  const auto start = [this, &ids] { runSelling(ids, 10); };
   EXPECT_TRUE(mossgate::testing::runInChildProcesses(2, [&](int half) {
     start();
     for (int i = 0; i < 10; ++i) {

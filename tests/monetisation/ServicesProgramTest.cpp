@@ -279,11 +279,14 @@ TEST_F(ServicesProgram, APurchaseIsNotHeldUpByLocksAnotherProgramKeeps) {
     EXPECT_TRUE(holder.release()) << "the run waited for the other program to let the locks go";
   }
   const std::string err = mossgate::testing::readText(work / "err.txt");
-  for (const auto& lock : {listLock, accountLock})
-    EXPECT_NE(err.find("cannot lock " + lock.string() +
-                       ": another program has held it for more than 200 ms (going on without the lock)\n"),
+  for (const auto& lock : {listLock, accountLock}) {
+    fs::path changed = lock;
+    changed.replace_extension();
+    EXPECT_NE(err.find("cannot lock " + lock.string() + ": another program holds it (changes of " + changed.string() +
+                       " wait beside it and are made once the lock is had)\n"),
               std::string::npos)
         << err;
+  }
   // Nothing was lost.
   const std::string out = run("wait 3000\ncommand PLUMWICK_IAP_PURCHASED\n", store);
   EXPECT_NE(out.find("PLUMWICK_IAP_PURCHASED = unlock,hints\n"), std::string::npos) << out;

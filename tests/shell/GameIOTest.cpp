@@ -11,6 +11,7 @@
 #include "platform/core/Date.h"
 #include "platform/data/EncryptedLocalStore.h"
 #include "platform/net/URLLoader.h"
+#include "platform/storage/SharedFile.h"
 #include "platform/storage/StorageFiles.h"
 #include "shell/GameIO.h"
 #include "tests/support/StorageTestSupport.h"
@@ -127,25 +128,35 @@ TEST_F(GameIOTest, AKilledSaveLeavesTheOldValueOrTheNew) {
   }
 }
 
-TEST_F(GameIOTest, UpdatesFromTwoProcessesAtOnceLoseNoChange) {
-  // Each process adds its own numbers to one stored list, one update at a time.
+TEST_F(GameIOTest, AdditionsFromTwoProcessesAtOnceLoseNoChange) {
+  // Each process adds its own numbers to one stored list, one addition at a time.
   constexpr int kEach = 60;
   for (bool secure : {false, true}) {
     const std::string key = secure ? "shared-secure" : "shared-plain";
     GameIO::save(key, Value::array(), secure);
     EXPECT_TRUE(mossgate::testing::runInChildProcesses(2, [&](int process) {
-      for (int i = 0; i < kEach; ++i)
-        GameIO::update(key, secure, [&](const Value& stored) {
-          Value next = stored.isArray() ? stored : Value::array();
-          next.push(Value(process * kEach + i));
-          return next;
-        });
+      for (int i = 0; i < kEach; ++i) {
+        GameIO::addToList(key, secure, Value::array({Value(process * kEach + i)}));
+        // What waits for the other process's lock is made in a later frame.
+        flash::storage::SharedFile::deliver();
+      }
     })) << "secure=" << secure;
-    const Value list = GameIO::load(key, secure);
-    std::set<int> seen;
-    for (size_t i = 0; i < list.length(); ++i) seen.insert(list.at(i).toInt());
-    EXPECT_EQ(seen.size(), static_cast<size_t>(2 * kEach)) << "secure=" << secure;
-    EXPECT_EQ(list.length(), static_cast<size_t>(2 * kEach)) << "secure=" << secure;
+    const auto numbers = [&] {
+      const Value list = GameIO::load(key, secure);
+      std::multiset<int> seen;
+      for (size_t i = 0; i < list.length(); ++i) seen.insert(list.at(i).toInt());
+      return seen;
+    };
+    std::multiset<int> all;
+    for (int i = 0; i < 2 * kEach; ++i) all.insert(i);
+    EXPECT_EQ(numbers(), all) << "secure=" << secure << ": each once, read with what still waits";
+    // What a process left waiting when it ended is made by the next start.
+    GameIO::finishAdditions(key, secure);
+    EXPECT_EQ(numbers(), all) << "secure=" << secure;
+    size_t waiting = 0;
+    for (const auto& e : fs::directory_iterator(dir / "locks"))
+      waiting += e.path().filename().string().find(".pending-") != std::string::npos;
+    EXPECT_EQ(waiting, 0u) << "secure=" << secure << ": everything was made in the list itself";
   }
 }
 

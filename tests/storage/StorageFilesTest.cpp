@@ -322,21 +322,7 @@ TEST(JsonLines, TheLogRollsOverKeepingOneOlderFile) {
 }
 
 TEST(JsonLines, NothingButAPlainFileInTheLogsPlaceIsWritten) {
-  struct Case {
-    const char* what;
-    std::function<void(const fs::path& log, const fs::path& outside)> make;
-    const char* reason;
-  } cases[] = {
-      {"a symbolic link to a file outside", [](const fs::path& log, const fs::path& outside) {
-         fs::create_symlink(outside, log);
-       }, "it is a symbolic link, which a log does not follow"},
-      {"a dangling symbolic link", [](const fs::path& log, const fs::path& outside) {
-         fs::create_symlink(outside.parent_path() / "none", log);
-       }, "it is a symbolic link, which a log does not follow"},
-      {"a pipe", [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
-       "it is not a plain file"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : mossgate::testing::notPlainFiles("log")) {
     auto dir = makeFreshDir("jsonl-link");
     const fs::path outside = dir / "outside.txt", log = dir / "data" / "a.jsonl";
     writeText(outside, "keep");
@@ -364,80 +350,6 @@ std::pair<int, std::vector<std::string>> runProgram(const fs::path& dataDir) {
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
   const int raw = ::pclose(pipe);
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, lines(err)};
-}
-
-// Whether another process finds `lockFile` locked.
-bool lockedElsewhere(const fs::path& lockFile) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open(lockFile.c_str(), O_RDWR);
-    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
-  }
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-TEST(FileLock, ALockAnotherProgramKeepsIsGoneWithoutUntilItIsFreeAgain) {
-  const fs::path dir = makeFreshDir("filelock"), file = dir / "list", lockFile = dir / "list.lock";
-  mossgate::testing::LockHolder holder({lockFile});
-  ASSERT_TRUE(holder.held());
-  ::testing::internal::CaptureStderr();
-  for (int i = 0; i < 2; ++i) {
-    FileLock lock(file);
-    EXPECT_FALSE(lock.held()) << "attempt " << i;
-  }
-  EXPECT_EQ(lines(::testing::internal::GetCapturedStderr()),
-            std::vector<std::string>{"mossgate: cannot lock " + lockFile.string() +
-                                     ": another program has held it for more than 200 ms (going on without the lock)"})
-      << "said once";
-  EXPECT_TRUE(holder.release()) << "the attempts waited for the other program";
-  // Free again: taken (once the wait the first attempt left queued has had it and let it go).
-  bool held = false;
-  for (int i = 0; i < 100 && !held; ++i) {
-    FileLock lock(file);
-    held = lock.held();
-    if (held) {
-      EXPECT_TRUE(lockedElsewhere(lockFile)) << "held against other programs";
-    }
-  }
-  EXPECT_TRUE(held);
-  fs::remove_all(dir);
-}
-
-TEST(FileLock, ACopyOfTheProgramInTheMiddleOfAChangeIsWaitedFor) {
-  // Another copy holds the lock for a change longer than an outside program
-  // is waited for: the lock is had once it is let go, and nothing is said.
-  const fs::path dir = makeFreshDir("filelock-copy"), file = dir / "list";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    {
-      FileLock lock(file);
-      const char held = lock.held() ? 1 : 0;
-      if (::write(ready[1], &held, 1) != 1) ::_exit(2);
-      ::usleep((3 * kLockWaitMs) * 1000);
-    }
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char held = 0;
-  ASSERT_EQ(::read(ready[0], &held, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(held, 1);
-  ::testing::internal::CaptureStderr();
-  const auto asked = std::chrono::steady_clock::now();
-  {
-    FileLock lock(file);
-    EXPECT_TRUE(lock.held());
-    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kLockWaitMs)) << "it was waited for";
-  }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  int status = 0;
-  EXPECT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  fs::remove_all(dir);
 }
 
 TEST(MossgateBinary, StartsOnADamagedDataFolderWithoutLosingAnything) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,39 @@ inline std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
+}
+
+// What may stand in the place of a file that is never written through
+// (a log, a lock file): `make` puts it at `place`, where a link leads to
+// `outside` (a file that must stay as it is) or to a missing file beside it,
+// "none"; `reason` is what is said of it, for a file that is a `kind`.
+struct NotAPlainFile {
+  const char* what;
+  std::function<void(const std::filesystem::path& place, const std::filesystem::path& outside)> make;
+  std::string reason;
+};
+inline std::vector<NotAPlainFile> notPlainFiles(const std::string& kind) {
+  const std::string link = "it is a symbolic link, which a " + kind + " does not follow";
+  return {
+      {"a symbolic link to a file outside",
+       [](const std::filesystem::path& place, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside, place);
+       },
+       link},
+      {"a dangling symbolic link",
+       [](const std::filesystem::path& place, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside.parent_path() / "none", place);
+       },
+       link},
+      {"a pipe",
+       [](const std::filesystem::path& place, const std::filesystem::path&) { ::mkfifo(place.c_str(), 0600); },
+       "it is not a plain file"},
+      {"a folder",
+       [](const std::filesystem::path& place, const std::filesystem::path&) {
+         std::filesystem::create_directory(place);
+       },
+       "Is a directory"},
+  };
 }
 
 // Runs body(0) … body(count - 1) at once, each in a child process of its
