@@ -74,8 +74,9 @@ std::string acceptable(const std::string& url, std::string& why) {
 // message shows a request's query), control characters written out ("\x00").
 std::string printable(const std::string& url) { return runtime::escapeControls(WebAddress::withoutQuery(url)); }
 
-// Starts the desktop's opener on `url`; "" when it started, else why not.
-// An opener that starts but then fails says so in the log when it ends.
+// Starts the desktop's opener on `url`; "" when it started (and says so in
+// the log), else why not. An opener that starts but then fails says so in
+// the log when it ends, always after the line that it was opened.
 std::string open(const std::string& url) {
   // No shell: the opener gets the address as its one argument.
   char program[] = "xdg-open";
@@ -84,6 +85,7 @@ std::string open(const std::string& url) {
   pid_t pid = 0;
   int err = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
   if (err != 0) return std::string("cannot start xdg-open: ") + std::strerror(err);
+  runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Info, "mossgate: link opened: " + url);
   // The opener usually returns at once; reap it without making the caller wait.
   std::thread([pid, url] {
     int status = 0;
@@ -145,9 +147,7 @@ bool navigateToURL(const std::shared_ptr<URLRequest>& request, const std::string
   // opened and why.
   if (!gOpens) {
     runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Info, "mossgate: link recorded: " + url);
-  } else if (const std::string why = open(url); why.empty()) {
-    runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Info, "mossgate: link opened: " + url);
-  } else {
+  } else if (const std::string why = open(url); !why.empty()) {
     runtime::RuntimeLog::write(runtime::RuntimeLog::Level::Warning,
                                "mossgate: link not opened: " + printable(url) + " (" + why + ")");
   }
