@@ -26,7 +26,11 @@ namespace {
 class GameIOTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mossgate-gameio-" + std::to_string(::getpid()));
+    // A folder of each test's own: what is reported once per file is
+    // reported again when a test is repeated in the same process.
+    static int made = 0;
+    dir = fs::temp_directory_path() /
+          ("mossgate-gameio-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
     fs::remove_all(dir);
     flash::storage::DataDirectory::set(dir);
   }
@@ -230,16 +234,19 @@ TEST_F(GameIOTest, AValueLargerThanADownloadIsNeitherReadNorWritten) {
   // A document of the download bound is kept and read back; a value larger
   // than what load reads is not written, and the value before stays.
   fs::remove_all(dir);
+  // Its message names the key alone: a key of each repetition's own.
+  static int repetition = 0;
+  const std::string big = "cache-" + std::to_string(repetition++);
   const auto document = std::make_shared<ByteArray>(std::vector<uint8_t>(4096, 'x'));
-  GameIO::save("cache", Value(document), false);
-  const Value back = GameIO::load("cache", false);
+  GameIO::save(big, Value(document), false);
+  const Value back = GameIO::load(big, false);
   ASSERT_TRUE(back.as<ByteArray>());
   EXPECT_EQ(back.as<ByteArray>()->bytes(), document->bytes());
   ::testing::internal::CaptureStderr();
-  GameIO::save("cache", Value(std::make_shared<ByteArray>(std::vector<uint8_t>(most, 'y'))), false);
+  GameIO::save(big, Value(std::make_shared<ByteArray>(std::vector<uint8_t>(most, 'y'))), false);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("the value \"cache\" is not saved"), std::string::npos) << err;
-  EXPECT_EQ(GameIO::load("cache", false).as<ByteArray>()->bytes(), document->bytes());
+  EXPECT_NE(err.find("the value \"" + big + "\" is not saved"), std::string::npos) << err;
+  EXPECT_EQ(GameIO::load(big, false).as<ByteArray>()->bytes(), document->bytes());
 }
 
 TEST_F(GameIOTest, RawBytes) {
