@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/game/GameFixture.h"
+#include "tests/support/SharedConstants.h"
 #include "tests/support/StorageTestSupport.h"
 #include "tests/support/TextFile.h"
 #include "tools/configrec/ConfigRec.h"
@@ -39,7 +40,7 @@ namespace {
 
 using mossgate::testing::readText;
 
-const fs::path kSource = MOSSGATE_SOURCE_DIR;
+using mossgate::testing::kSource;
 
 // The printed value of `path` in a replay's output ("PATH = VALUE").
 double printed(const std::string& out, const std::string& path) {

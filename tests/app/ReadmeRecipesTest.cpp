@@ -20,12 +20,13 @@
 
 #include "tests/support/DevServerFixture.h"
 #include "tests/support/ReadmeText.h"
+#include "tests/support/SharedConstants.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSource = MOSSGATE_SOURCE_DIR;
+using mossgate::testing::kSource;
 
 using mossgate::testing::readText;
 

@@ -71,8 +71,6 @@ class SoundLog : public flash::media::AudioOutput {
 const Names kItemNames = {"stick", "bag",  "hammer", "lens", "film", "knife", "key",  "dia1",
                           "dia2",  "dia3", "dia4",   "dia5", "paper1", "paper2", "paper3", "paper4"};
 
-}  // namespace
-
 class Play : public GameFixture {
  protected:
   void SetUp() override {
@@ -970,3 +968,5 @@ TEST_F(Play, PlayAgainClearsTheRecordAndTheNextGameStartsWithMusic) {
   EXPECT_EQ(clip("mute")->currentFrame(), 1);
   EXPECT_TRUE(root->bgChannel && root->bgChannel->playing());
 }
+
+}  // namespace

@@ -6,14 +6,13 @@
 
 #include "shell/GameIO.h"
 #include "tests/monetisation/ServicesFixture.h"
+#include "tests/support/SharedConstants.h"
 
 namespace mossgate::testing {
 namespace {
 
 using quillhaven::core::GameIO;
 using quillhaven::core::GameRateMe;
-
-constexpr double kDay = 86400000;
 
 class RateMeTest : public ServicesFixture {
  protected:

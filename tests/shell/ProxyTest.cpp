@@ -28,6 +28,7 @@
 #include "shell/proxy/UIProxyEvent.h"
 #include "tests/game/GameFixture.h"
 #include "tests/runtime/TimelineFixture.h"
+#include "tests/support/SharedConstants.h"
 
 using flash::Value;
 using flash::display::DisplayObject;
@@ -59,7 +60,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kDay = 24.0 * 3600000;
+using mossgate::testing::kDay;
 constexpr double kWall = 1.7e12;
 
 // A clip of an authored class, for class-name steps.

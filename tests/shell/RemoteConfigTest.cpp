@@ -30,6 +30,7 @@
 #include "shell/remote/XMLUtils.h"
 #include "shell/remote/XmlDocument.h"
 #include "tests/support/DevServerFixture.h"
+#include "tests/support/SharedConstants.h"
 #include "tests/support/TextFile.h"
 
 using flash::Value;
@@ -50,7 +51,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kDay = 24.0 * 3600000;
+using mossgate::testing::kDay;
 constexpr double kReference = 1704067200000;  // 2024-01-01T00:00:00Z
 const std::string kCacheKey = "GAME_EN.XML";
 

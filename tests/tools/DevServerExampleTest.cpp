@@ -24,6 +24,7 @@
 #include "shell/remote/XmlDocument.h"
 #include "tools/devserver/DevServer.h"
 #include "tests/support/ReadmeText.h"
+#include "tests/support/SharedConstants.h"
 
 namespace fs = std::filesystem;
 using mossgate::devserver::DevServer;
@@ -36,7 +37,7 @@ using mossgate::testing::shellWords;
 
 namespace {
 
-const fs::path kSource = MOSSGATE_SOURCE_DIR;
+using mossgate::testing::kSource;
 const std::string kLocal = "http://127.0.0.1:";
 
 // The word of `text` at `at`: up to white space, a backtick or a parenthesis.
