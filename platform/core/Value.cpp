@@ -52,7 +52,7 @@ bool isSpace(char32_t c) {
 }
 
 // String length in UTF-16 code units, as the language counts it.
-size_t utf16Length(std::string_view s) {
+size_t utf16Units(std::string_view s) {
   size_t n = 0;
   for (unsigned char c : s) {
     if ((c & 0xC0) != 0x80) ++n;
@@ -502,7 +502,7 @@ Value Value::get(std::string_view name) const {
       return Value();
     }
     case Type::String:
-      if (name == "length") return Value(utf16Length(std::get<std::string>(v_)));
+      if (name == "length") return Value(utf16Units(std::get<std::string>(v_)));
       return Value();
     default:
       return Value();
@@ -615,7 +615,7 @@ Value Value::callMethod(std::string_view name, const ValueList& args) const {
 
 size_t Value::length() const {
   if (isArray()) return asArray()->items.size();
-  if (isString()) return utf16Length(std::get<std::string>(v_));
+  if (isString()) return utf16Units(std::get<std::string>(v_));
   return 0;
 }
 

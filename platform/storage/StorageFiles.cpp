@@ -326,7 +326,7 @@ std::string heldTooLong() { return "another program has held it for more than " 
 // Waits for the lock through `waitFd`, a duplicate of the caller's
 // descriptor (so the lock it takes is the caller's), and closes it. When the
 // caller went on meanwhile, the lock had at last is let go at once.
-void waitForLock(const std::shared_ptr<LockWait>& wait, int waitFd, const std::string& name) {
+void waitForHeldLock(const std::shared_ptr<LockWait>& wait, int waitFd, const std::string& name) {
   int result;
   while ((result = ::flock(waitFd, LOCK_EX)) != 0 && errno == EINTR) {
   }
@@ -351,7 +351,7 @@ void waitForLock(const std::shared_ptr<LockWait>& wait, int waitFd, const std::s
 
 // Takes the advisory lock on `fd` (the file `name`): at once when it is
 // free, else waiting for it, first come, first served among the waiters
-// (waitForLock), kLockWaitMs at most. False when it was not had in that
+// (waitForHeldLock), kLockWaitMs at most. False when it was not had in that
 // time, or cannot be taken at all (`why` says).
 bool lockWithin(int fd, const std::string& name, std::string& why) {
   for (;;) {
@@ -375,7 +375,7 @@ bool lockWithin(int fd, const std::string& name, std::string& why) {
     return false;
   }
   try {
-    std::thread(waitForLock, wait, waitFd, name).detach();
+    std::thread(waitForHeldLock, wait, waitFd, name).detach();
   } catch (const std::exception& e) {
     ::close(waitFd);
     why = std::string("no thread to wait on: ") + e.what();
